@@ -1,0 +1,6 @@
+# Warnings and sanitizers apply to every target of the project.
+add_compile_options(-Wall -Wextra)
+if(BREVANT_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
