@@ -1,0 +1,36 @@
+#include "platform/sleep.h"
+#include "platform/tick_counter.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+
+namespace {
+
+uint64_t ElapsedUs(uint64_t since) {
+    return (os::GetTicks() - since) / 1000;
+}
+
+TEST(Sleep, WaitsAtLeastTheGivenMilliseconds) {
+    const uint64_t start = os::GetTicks();
+    EXPECT_TRUE(os::Sleep(15));
+    EXPECT_GE(ElapsedUs(start), 15000u);
+}
+
+TEST(Sleep, ZeroAndNegativeReturn) {
+    EXPECT_TRUE(os::Sleep(0));
+    EXPECT_TRUE(os::Sleep(-5));
+}
+
+TEST(SleepMicroseconds, WaitsAtLeastTheGivenMicroseconds) {
+    for (uint64_t us : {uint64_t{250}, uint64_t{1500}, uint64_t{1000000 + 20}}) {
+        const uint64_t start = os::GetTicks();
+        os::SleepMicroseconds(us);
+        EXPECT_GE(ElapsedUs(start), us) << us;
+    }
+}
+
+TEST(SleepMicroseconds, ZeroReturns) {
+    os::SleepMicroseconds(0);
+}
+
+} // namespace
