@@ -27,8 +27,10 @@ public:
     uint32_t GetFileAttributes(const std::string& path) override;
     uint32_t GetFileAttributes(const std::wstring& path) override;
     uint32_t GetLastError() const override;
-    std::unique_ptr<IFile> OpenFile(const std::string& path, uint32_t flags, uint32_t attributes) override;
-    std::unique_ptr<IFile> OpenFile(const std::wstring& path, uint32_t flags, uint32_t attributes) override;
+    std::unique_ptr<IFile> OpenFile(const std::string& path, uint32_t flags,
+                                    uint32_t attributes = 0) override;
+    std::unique_ptr<IFile> OpenFile(const std::wstring& path, uint32_t flags,
+                                    uint32_t attributes = 0) override;
     std::unique_ptr<IFileFinder> FindFirst(const std::string& directory, FileInfoA& info) override;
     std::unique_ptr<IFileFinder> FindFirst(const std::wstring& directory, FileInfoW& info) override;
 
