@@ -20,6 +20,7 @@ public:
     bool IsNewPeriod();
     // Starts counting again at the current period.
     void Restart();
+    const cmn::WallClock& Clock() const { return _clock; }
 
 private:
     uint64_t _CurrentPeriod() const;
