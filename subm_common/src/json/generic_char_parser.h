@@ -1,6 +1,8 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <exception>
 #include <string_view>
 
 namespace Parse {
@@ -20,7 +22,21 @@ public:
 
 // Feeds the characters of text until the parser refuses one (false) or reports completion (true); at
 // the end of the text the result is IsComplete (Finish is not called). An exception from the parser or
-// its callback gives false.
-bool ParseString(IGenericCharParser& parser, std::wstring_view text);
+// its callback gives false. A template so that a final parser class is called directly.
+template <typename P>
+requires std::derived_from<P, IGenericCharParser>
+bool ParseString(P& parser, std::wstring_view text) {
+    try {
+        for (const wchar_t c : text) {
+            if (!parser.Feed(static_cast<uint32_t>(c)))
+                return false;
+            if (parser.IsComplete())
+                return true;
+        }
+        return parser.IsComplete();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 } // namespace Parse

@@ -520,6 +520,8 @@ bool Parser::_ReportNumber(uint32_t unit) {
 }
 
 void Parser::_EmitChar(uint32_t codePoint) {
+    if (_pendingHigh == 0 && codePoint < 0xD800)
+        return _EmitOne(codePoint);
     if (_pendingHigh != 0) {
         if (IsLowSurrogate(codePoint)) {
             const uint32_t joined = 0x10000 + ((_pendingHigh - 0xD800) << 10) + (codePoint - 0xDC00);

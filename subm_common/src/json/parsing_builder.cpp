@@ -33,6 +33,9 @@ constexpr const char* kErrorTexts[] = {
 };
 
 constexpr uint32_t kMaxCodePoint = 0x10FFFF;
+// Room made for the children of a container when it opens: most objects of the program's messages
+// and records have a handful of members.
+constexpr size_t kInitialChildren = 4;
 
 void AppendCodePoint(std::wstring& text, uint32_t codePoint) {
     if (codePoint > kMaxCodePoint)
@@ -87,6 +90,7 @@ void ParsingBuilder::_Open(ValueType type) {
     container._type = type;
     auto& children = type == ValueType::Object ? container._members : container._elements;
     _open.push_back(&container);
+    children.reserve(kInitialChildren);
     _current = &children.emplace_back();
 }
 
