@@ -118,6 +118,12 @@ TEST(JsonBuilder, DeepestAcceptedTreeWritesCopiesAndDestroys) {
     EXPECT_FALSE(JSON::ParseText(L"[" + text + L"]", &copy));
 }
 
+TEST(JsonBuilder, MegabyteOfBracketsIsRefused) {
+    Value v;
+    EXPECT_FALSE(JSON::ParseUtf8Text(std::string(1 << 20, '['), &v));
+    EXPECT_FALSE(JSON::ParseText(std::wstring(1 << 20, L'{'), &v));
+}
+
 struct ErrorTextCase {
     uint32_t code;
     const char* text;

@@ -1,6 +1,7 @@
 #include "text/utf8.h"
 
 #include "json/stream_parser.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -219,7 +220,13 @@ TEST(JsonStreamParser, DefaultLimitIsSixteenMebibytes) {
     EXPECT_EQ(out.errors, std::vector<std::string>{kTooLong});
 }
 
-class UpperCaseHook : public JSON::IRawTextHook {
+TEST(JsonStreamParser, DeepNestingIsParseError) {
+    const Outcome out = Split(Frames({std::string(1 << 20, '['), "[1]"}), {});
+    EXPECT_EQ(out.messages, std::vector<std::string>{"[1]"});
+    EXPECT_EQ(out.errors, std::vector<std::string>{kParseError});
+}
+
+class WrappingHook : public JSON::IRawTextHook {
 public:
     bool fail = false;
     StreamError ProcessRawText(const std::string& raw, std::string& text) override {
@@ -233,7 +240,7 @@ public:
 };
 
 TEST(JsonStreamParser, HookRewritesAndFailsWithItsOwnError) {
-    UpperCaseHook hook;
+    WrappingHook hook;
     CollectingSink sink;
     StreamParser s(&hook, &sink);
     Outcome out;
