@@ -1,0 +1,57 @@
+#include "json/key_order.h"
+
+#include <cstdint>
+
+namespace JSON {
+namespace {
+
+// Yields the UTF-16 code units of a wide text one by one.
+class Utf16Units {
+public:
+    Utf16Units(std::wstring_view text, size_t pos) : _text(text), _pos(pos) {}
+
+    // False at the end of the text.
+    bool Next(uint32_t& unit) {
+        if (_low != 0) {
+            unit = _low;
+            _low = 0;
+            return true;
+        }
+        if (_pos == _text.size())
+            return false;
+        const auto c = static_cast<uint32_t>(_text[_pos++]);
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            unit = 0xD800 + ((c - 0x10000) >> 10);
+            _low = 0xDC00 + (c & 0x3FF);
+        } else {
+            unit = c;
+        }
+        return true;
+    }
+
+private:
+    std::wstring_view _text;
+    size_t _pos;
+    uint32_t _low = 0;
+};
+
+} // namespace
+
+bool Utf16KeyLess::operator()(std::wstring_view a, std::wstring_view b) const noexcept {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    size_t i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    // Equal characters give equal units: compare units from the first difference on.
+    Utf16Units ua(a, i), ub(b, i);
+    for (;;) {
+        uint32_t x, y;
+        const bool hasX = ua.Next(x), hasY = ub.Next(y);
+        if (!hasX || !hasY)
+            return !hasX && hasY;
+        if (x != y)
+            return x < y;
+    }
+}
+
+} // namespace JSON

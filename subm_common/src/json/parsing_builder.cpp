@@ -1,0 +1,181 @@
+#include "json/parsing_builder.h"
+
+#include "text/utf8.h"
+
+#include "json/parser.h"
+
+namespace JSON {
+namespace {
+
+constexpr const char* kErrorTexts[] = {
+    "no error",
+    "value expected",
+    "invalid end stream chars",
+    "mismatch or unclosed square brackets",
+    "comma or right square bracket expected",
+    "mismatch or unclosed curly braces",
+    "key string expected",
+    "colon separator expected",
+    "comma or right curly brace expected",
+    "invalid character in string",
+    "invalid escape sequence in string",
+    "number digit expected",
+    "integer digits overflow",
+    "fractional digits overflow",
+    "exponent digits overflow",
+    "wrong number syntax",
+    "invalid comma character",
+    "wrong literal character",
+    "misplaced extra brace or bracket",
+    "unclosed string",
+    "unclosed/missing brace or bracket",
+    "nesting too deep",
+};
+
+constexpr uint32_t kMaxCodePoint = 0x10FFFF;
+// Room made for the children of a container when it opens: most objects of the program's messages
+// and records have a handful of members.
+constexpr size_t kInitialChildren = 4;
+
+void AppendCodePoint(std::wstring& text, uint32_t codePoint) {
+    if (codePoint > kMaxCodePoint)
+        throw Exception("illegal UTF-32 character");
+    text.push_back(static_cast<wchar_t>(codePoint));
+}
+
+} // namespace
+
+const char* ParserErrorText(uint32_t code) {
+    return code < std::size(kErrorTexts) ? kErrorTexts[code] : "unidentified parser error";
+}
+
+ParsingBuilder::ParsingBuilder(Value* target) : _current(target) {
+    if (_current)
+        _current->Reset();
+}
+
+void ParsingBuilder::Reset() {
+    _key.clear();
+    if (!_open.empty()) {
+        _current = _open.front();
+        _open.clear();
+    }
+    if (_current)
+        _current->Reset();
+}
+
+void ParsingBuilder::OnError(uint32_t code, uint32_t) {
+    throw Exception(ParserErrorText(code));
+}
+
+Value& ParsingBuilder::_TakeUndefined() {
+    if (!_current)
+        throw Exception("internal error");
+    if (_current->_type != ValueType::Undefined)
+        throw Exception("value already assigned");
+    return *_current;
+}
+
+Value& ParsingBuilder::_Innermost(ValueType type, const char* emptyText) {
+    if (_open.empty())
+        throw Exception(emptyText);
+    Value& container = *_open.back();
+    if (container._type != type)
+        throw Exception("internal error");
+    return container;
+}
+
+void ParsingBuilder::_Open(ValueType type) {
+    Value& container = _TakeUndefined();
+    container._type = type;
+    auto& children = type == ValueType::Object ? container._members : container._elements;
+    _open.push_back(&container);
+    children.reserve(kInitialChildren);
+    _current = &children.emplace_back();
+}
+
+void ParsingBuilder::BeginObject() {
+    _Open(ValueType::Object);
+}
+void ParsingBuilder::BeginArray() {
+    _Open(ValueType::Array);
+}
+
+void ParsingBuilder::NextMember() {
+    _current =
+        &_Innermost(ValueType::Object, "stack must not be empty within object")._members.emplace_back();
+}
+
+void ParsingBuilder::NextElement() {
+    _current = &_Innermost(ValueType::Array, "stack must not be empty within array")._elements.emplace_back();
+}
+
+void ParsingBuilder::_Close() {
+    if (_open.empty())
+        throw Exception("stack exhausted");
+    const bool placeholderEmpty = !_current || _current->_type == ValueType::Undefined;
+    Value* container = _open.back();
+    _open.pop_back();
+    _current = container;
+    // {} and [] leave their one placeholder unfilled: remove it.
+    auto& children = container->_type == ValueType::Object ? container->_members : container->_elements;
+    if (placeholderEmpty && children.size() == 1)
+        children.clear();
+}
+
+void ParsingBuilder::AppendKeyChar(uint32_t codePoint) {
+    AppendCodePoint(_key, codePoint);
+}
+
+void ParsingBuilder::EndKey() {
+    Value& object = _Innermost(ValueType::Object, "stack must not be empty within object");
+    if (object._members.empty())
+        throw Exception("internal error");
+    const size_t pos = object._members.size() - 1;
+    // A repeated key moves to the later member; the earlier one stays without a key.
+    const auto [it, inserted] = object._keyIndex.try_emplace(_key, pos);
+    if (!inserted)
+        it->second = pos;
+}
+
+void ParsingBuilder::BeginString() {
+    _TakeUndefined()._type = ValueType::String;
+}
+
+void ParsingBuilder::AppendStringChar(uint32_t codePoint) {
+    if (!_current || _current->_type != ValueType::String)
+        throw Exception("internal error");
+    AppendCodePoint(_current->_string, codePoint);
+}
+
+void ParsingBuilder::SetLiteral(Literal kind) {
+    Value& v = _TakeUndefined();
+    v._type = ValueType::Literal;
+    v._literal = kind;
+}
+
+void ParsingBuilder::SetInteger(int64_t value) {
+    Value& v = _TakeUndefined();
+    v._type = ValueType::Integer;
+    v._int64 = value;
+}
+
+void ParsingBuilder::SetDouble(double value) {
+    Value& v = _TakeUndefined();
+    v._type = ValueType::Double;
+    v._double = value;
+}
+
+bool ParseText(std::wstring_view text, Value* value) {
+    if (!value)
+        return false;
+    ParsingBuilder builder(value);
+    Parser parser(&builder);
+    return Parse::ParseString(parser, text);
+}
+
+bool ParseUtf8Text(std::string_view text, Value* value) {
+    return ParseText(cmn::FromUtf8(text), value);
+}
+
+} // namespace JSON

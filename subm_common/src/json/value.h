@@ -1,0 +1,173 @@
+#pragma once
+
+#include "json/json_exception.h"
+#include "json/key_order.h"
+#include <concepts>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace JSON {
+
+enum class ValueType : int32_t {
+    Undefined = 0,
+    Literal = 1,
+    Object = 2,
+    Array = 3,
+    Integer = 4,
+    Double = 5,
+    String = 6
+};
+
+// The kind of a Literal value; None in a value that is not a literal.
+enum class Literal : int32_t { None = 0, Null = 1, False = 2, True = 3 };
+
+class ParsingBuilder;
+
+// One JSON node of any type; objects and arrays own their children by value. Reading a value as the
+// wrong type, a missing member or an index out of range throws JSON::Exception; the Get... family
+// turns every such failure into the caller's default. Not locked: one thread builds a value, and once
+// shared it is only read.
+class Value {
+public:
+    Value() = default;
+    Value(const Value& other) = default;
+    Value(Value&& other) noexcept = default;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept = default;
+    virtual ~Value() = default;
+
+    void Reset();
+    ValueType GetType() const { return _type; }
+    Literal GetLiteral() const { return _literal; }
+
+    // Setters: a value of another type is reset first.
+    void SetString(const std::wstring& text);
+    void SetString(const wchar_t* text);
+    void SetInt(int32_t v);
+    void SetUInt(uint32_t v);
+    void SetInt64(int64_t v);
+    void SetDouble(double v);
+    void SetBool(bool v);
+    // An Undefined value becomes an empty Array, an Array keeps its elements; other types throw.
+    void SetArray();
+
+    // Member for writing: an Undefined value becomes an Object, a missing key gets a new Undefined
+    // member at the end.
+    Value& Item(const std::wstring& key) { return _ItemByKey(key); }
+    Value& Item(const wchar_t* key) { return _ItemByKey(KeyView(key)); }
+    // Element for writing: an Undefined value becomes an Array, which grows to index + 1 elements.
+    template <std::integral T> Value& Item(T index) { return _ItemByIndex(IndexFrom(index)); }
+    const Value& ConstItem(const std::wstring& key) const { return _ConstItemByKey(key); }
+    const Value& ConstItem(const wchar_t* key) const { return _ConstItemByKey(KeyView(key)); }
+    template <std::integral T> const Value& ConstItem(T index) const {
+        return _ConstItemByIndex(IndexFrom(index));
+    }
+    // The member, or null when the object has no members or lacks the key; throws on a non-object.
+    const Value* FindItem(const std::wstring& key) const { return _FindItem(key); }
+    const Value* FindItem(const wchar_t* key) const { return _FindItem(KeyView(key)); }
+    Value* FindItem(const std::wstring& key) { return const_cast<Value*>(_FindItem(key)); }
+    Value* FindItem(const wchar_t* key) { return const_cast<Value*>(_FindItem(KeyView(key))); }
+
+    // Calls f(key, member) once per member, in ascending key order.
+    template <typename F> void ForEachItem(F&& f) const {
+        _CheckEnumerable();
+        for (const auto& [key, pos] : _keyIndex)
+            f(key, _MemberForEnumeration(pos));
+    }
+    template <typename F> void ForEachItem(F&& f) {
+        _CheckEnumerable();
+        for (const auto& [key, pos] : _keyIndex)
+            f(key, const_cast<Value&>(_MemberForEnumeration(pos)));
+    }
+
+    size_t Size() const;      // elements of an Array
+    size_t ItemCount() const; // entries of an Object's members, keyless duplicates included
+
+    const std::wstring& AsString() const;
+    int32_t AsInt() const;
+    uint32_t AsUInt() const;
+    int64_t AsInt64() const;
+    double AsDouble() const;
+    bool AsBool() const;
+
+    // Get-with-default: the member with the key read through the matching As..., or the default on any
+    // failure (not an object, missing key, another type, out of range).
+    int32_t GetInt(const std::wstring& key, int32_t def) const { return _GetInt(key, def); }
+    int32_t GetInt(const wchar_t* key, int32_t def) const { return _GetInt(KeyView(key), def); }
+    uint32_t GetUInt(const std::wstring& key, uint32_t def) const { return _GetUInt(key, def); }
+    uint32_t GetUInt(const wchar_t* key, uint32_t def) const { return _GetUInt(KeyView(key), def); }
+    int64_t GetInt64(const std::wstring& key, int64_t def) const { return _GetInt64(key, def); }
+    int64_t GetInt64(const wchar_t* key, int64_t def) const { return _GetInt64(KeyView(key), def); }
+    double GetDouble(const std::wstring& key, double def) const { return _GetDouble(key, def); }
+    double GetDouble(const wchar_t* key, double def) const { return _GetDouble(KeyView(key), def); }
+    float GetFloat(const std::wstring& key, float def) const {
+        return static_cast<float>(GetDouble(key, def));
+    }
+    float GetFloat(const wchar_t* key, float def) const { return static_cast<float>(GetDouble(key, def)); }
+    bool GetBool(const std::wstring& key, bool def) const { return _GetBool(key, def); }
+    bool GetBool(const wchar_t* key, bool def) const { return _GetBool(KeyView(key), def); }
+    std::wstring GetString(const std::wstring& key, const std::wstring& def) const {
+        return _GetString(key, def);
+    }
+    std::wstring GetString(const wchar_t* key, const std::wstring& def) const {
+        return _GetString(KeyView(key), def);
+    }
+    Value GetValue(const std::wstring& key, const Value& def) const { return _GetValue(key, def); }
+    Value GetValue(const wchar_t* key, const Value& def) const { return _GetValue(KeyView(key), def); }
+
+    // Appends the compact JSON text of the value (members in ascending key order) and returns the text.
+    // An Undefined node anywhere throws; what was appended before it stays.
+    std::wstring& ToText(std::wstring& text) const;
+
+private:
+    friend class ParsingBuilder;
+    using KeyIndex = std::map<std::wstring, size_t, Utf16KeyLess>;
+
+    static std::wstring_view KeyView(const wchar_t* key) {
+        return key ? std::wstring_view(key) : std::wstring_view();
+    }
+    template <std::integral T> static size_t IndexFrom(T index) {
+        if constexpr (std::is_signed_v<T>) {
+            if (index < 0)
+                return SIZE_MAX;
+        }
+        return static_cast<size_t>(index);
+    }
+
+    void _BecomeType(ValueType type);
+    Value& _ItemByKey(std::wstring_view key);
+    Value& _ItemByIndex(size_t index);
+    const Value& _ConstItemByKey(std::wstring_view key) const;
+    const Value& _ConstItemByIndex(size_t index) const;
+    const Value* _FindItem(std::wstring_view key) const;
+    void _CheckEnumerable() const;
+    const Value& _MemberForEnumeration(size_t pos) const;
+
+    // Reads the member with the key through read, or gives the default on any failure.
+    template <typename T, typename Read>
+    T _ReadOrDefault(std::wstring_view key, const T& def, Read read) const;
+    int32_t _GetInt(std::wstring_view key, int32_t def) const;
+    uint32_t _GetUInt(std::wstring_view key, uint32_t def) const;
+    int64_t _GetInt64(std::wstring_view key, int64_t def) const;
+    double _GetDouble(std::wstring_view key, double def) const;
+    bool _GetBool(std::wstring_view key, bool def) const;
+    std::wstring _GetString(std::wstring_view key, const std::wstring& def) const;
+    Value _GetValue(std::wstring_view key, const Value& def) const;
+
+    ValueType _type = ValueType::Undefined;
+    Literal _literal = Literal::None;
+    std::wstring _string;
+    KeyIndex _keyIndex;
+    std::vector<Value> _members;
+    std::vector<Value> _elements;
+    double _double = 0.0;
+    int64_t _int64 = 0;
+};
+
+static_assert(std::is_nothrow_move_constructible_v<Value>);
+
+} // namespace JSON
