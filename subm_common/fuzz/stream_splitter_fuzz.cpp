@@ -13,7 +13,10 @@ namespace {
 
 struct CountingSink : JSON::IStreamErrorSink {
     size_t dropped = 0;
-    void OnDroppedError(const JSON::StreamError&) override { ++dropped; }
+    void OnDroppedError(ErrInfo& e) override {
+        ++dropped;
+        e.SetChecked();
+    }
 };
 
 struct Outcome {
@@ -28,9 +31,10 @@ void Drain(JSON::StreamParser& s, const uint8_t* data, size_t size, Outcome& out
     std::memcpy(chunk.get(), data, size);
     s.SetUtf8Stream(chunk.get(), size);
     for (;;) {
-        JSON::StreamError error;
+        ErrInfo error = ERR_INFO("Fuzz::Drain");
         const JSON::Value* v = s.GetNext(error);
         out.errors += error.IsOk() ? 0 : 1;
+        error.SetChecked();
         if (!v)
             return;
         std::wstring text;

@@ -24,17 +24,19 @@ StreamParser::~StreamParser() {
     _parser->Reset();
 }
 
-StreamError StreamParser::SetUtf8Stream(const char* data, size_t length) {
+ErrInfo StreamParser::SetUtf8Stream(const char* data, size_t length) {
     _position = data;
     _left = data ? length : 0;
-    return {};
+    return ERR_INFO("JSON::StreamParser::SetUtf8Stream");
 }
 
-void StreamParser::_Record(StreamError& error, StreamError failure) {
-    if (error.IsOk())
-        error = std::move(failure);
-    else if (_errorSink)
-        _errorSink->OnDroppedError(failure);
+void StreamParser::_Record(ErrInfo& error, const ErrInfo& failure) {
+    if (error.IsOk()) {
+        error = failure;
+    } else if (_errorSink) {
+        ErrInfo dropped = failure;
+        _errorSink->OnDroppedError(dropped);
+    }
 }
 
 // Adds the next run bytes of the chunk to the message; false when that makes it too long.
@@ -51,12 +53,12 @@ bool StreamParser::_Collect(size_t run) {
     return true;
 }
 
-const Value* StreamParser::GetNext(StreamError& error) {
+const Value* StreamParser::GetNext(ErrInfo& error) {
     while (_left > 0) {
         const auto* nul = static_cast<const char*>(std::memchr(_position, 0, _left));
         const size_t run = nul ? static_cast<size_t>(nul - _position) : _left;
         if (!_Collect(run))
-            _Record(error, StreamError::Failure(kGetNextMethod, L"Frame too long"));
+            _Record(error, ErrInfo(kGetNextMethod, __FILE__, __LINE__).SetErrStr(L"Frame too long"));
         _position += run;
         _left -= run;
         if (!nul)
@@ -74,41 +76,42 @@ const Value* StreamParser::GetNext(StreamError& error) {
 }
 
 // Parses the collected message; null on failure (recorded in error).
-const Value* StreamParser::_Complete(StreamError& error) {
+const Value* StreamParser::_Complete(ErrInfo& error) {
     if (_hook) {
         std::string text;
-        StreamError result = _hook->ProcessRawText(_pending, text);
+        ErrInfo result = _hook->ProcessRawText(_pending, text);
         _pending.clear();
         if (!result.IsOk()) {
-            _Record(error, std::move(result));
+            _Record(error, result);
             return nullptr;
         }
         _pending = std::move(text);
     }
     const std::wstring text = cmn::FromUtf8(_pending);
     _pending.clear();
-    StreamError result = ProcessText(text.c_str());
+    ErrInfo result = ProcessText(text.c_str());
     if (result.IsOk())
         return &_value;
-    _Record(error, std::move(result));
+    _Record(error, result);
     return nullptr;
 }
 
-StreamError StreamParser::ProcessText(const wchar_t* text) {
+ErrInfo StreamParser::ProcessText(const wchar_t* text) {
+    ErrInfo result(kProcessTextMethod, __FILE__, __LINE__);
     _parser->Reset();
     _value.Reset();
     try {
         for (const wchar_t* p = text ? text : L""; *p; ++p) {
             if (!_parser->Feed(static_cast<uint32_t>(*p)))
-                return StreamError::Failure(kProcessTextMethod, L"Parse error");
+                return result.SetErrStr(L"Parse error");
             if (_parser->IsComplete())
-                return {};
+                return result;
         }
         if (_parser->Finish() && _parser->IsComplete())
-            return {};
+            return result;
     } catch (const std::exception&) {
     }
-    return StreamError::Failure(kProcessTextMethod, L"Parse error");
+    return result.SetErrStr(L"Parse error");
 }
 
 std::unique_ptr<IStreamParser> CreateStreamParser(IRawTextHook* hook, IStreamErrorSink* errorSink) {

@@ -15,7 +15,7 @@ class IRawTextHook {
 public:
     virtual ~IRawTextHook() = default;
     // Fills text (handed over empty) with the UTF-8 text to parse in place of raw.
-    virtual StreamError ProcessRawText(const std::string& raw, std::string& text) = 0;
+    virtual ErrInfo ProcessRawText(const std::string& raw, std::string& text) = 0;
 };
 
 class IStreamParser {
@@ -25,11 +25,11 @@ public:
     virtual ~IStreamParser() = default;
     // Makes data the current chunk; unread bytes of the previous chunk are dropped, collected bytes of
     // an unfinished message stay. The chunk must stay valid while GetNext is called for it. Never fails.
-    virtual StreamError SetUtf8Stream(const char* data, size_t length) = 0;
+    virtual ErrInfo SetUtf8Stream(const char* data, size_t length) = 0;
     // The next complete message of the current chunk, or null when the chunk is used up. The value is
     // the splitter's and valid until the next call. The first failure of the call is assigned to error
     // when it is still a success; later ones go to the error sink.
-    virtual const Value* GetNext(StreamError& error) = 0;
+    virtual const Value* GetNext(ErrInfo& error) = 0;
     // A message longer than this many bytes is cut off: reported once and skipped up to its NUL.
     virtual void SetMaxFrameBytes(size_t maxBytes) = 0;
 };
@@ -41,17 +41,17 @@ public:
     explicit StreamParser(IRawTextHook* hook, IStreamErrorSink* errorSink = nullptr);
     ~StreamParser() override;
 
-    StreamError SetUtf8Stream(const char* data, size_t length) override;
-    const Value* GetNext(StreamError& error) override;
+    ErrInfo SetUtf8Stream(const char* data, size_t length) override;
+    const Value* GetNext(ErrInfo& error) override;
     void SetMaxFrameBytes(size_t maxBytes) override { _maxFrameBytes = maxBytes; }
 
     // Parses one message's text into the value; "Parse error" unless it holds one complete value.
-    StreamError ProcessText(const wchar_t* text);
+    ErrInfo ProcessText(const wchar_t* text);
 
 private:
-    void _Record(StreamError& error, StreamError failure);
+    void _Record(ErrInfo& error, const ErrInfo& failure);
     bool _Collect(size_t run);
-    const Value* _Complete(StreamError& error);
+    const Value* _Complete(ErrInfo& error);
 
     IRawTextHook* _hook;
     IStreamErrorSink* _errorSink;

@@ -8,7 +8,6 @@
 
 namespace {
 
-using JSON::StreamError;
 using JSON::StreamParser;
 using JSON::Value;
 
@@ -20,8 +19,9 @@ std::string Text(const Value& v) {
 class CollectingSink : public JSON::IStreamErrorSink {
 public:
     std::vector<std::string> errors;
-    void OnDroppedError(const StreamError& e) override {
-        errors.push_back(e.method + (":" + cmn::ToUtf8(e.text)));
+    void OnDroppedError(ErrInfo& e) override {
+        errors.push_back(e.GetMethod() + (":" + cmn::ToUtf8(e.GetErrStr())));
+        e.SetChecked();
     }
 };
 
@@ -35,10 +35,11 @@ struct Outcome {
 void Drain(StreamParser& s, CollectingSink& sink, const std::string& chunk, Outcome& out) {
     s.SetUtf8Stream(chunk.data(), chunk.size());
     for (;;) {
-        StreamError error;
+        ErrInfo error = ERR_INFO("Test::Drain");
         const Value* v = s.GetNext(error);
         if (!error.IsOk())
-            out.errors.push_back(error.method + (":" + cmn::ToUtf8(error.text)));
+            out.errors.push_back(error.GetMethod() + (":" + cmn::ToUtf8(error.GetErrStr())));
+        error.SetChecked();
         if (!v)
             break;
         out.messages.push_back(Text(*v));
@@ -89,7 +90,7 @@ TEST(JsonStreamParser, TwoMessagesInOneChunk) {
     const std::string chunk = Frames({"[1]", "[2]"});
     StreamParser s(nullptr);
     s.SetUtf8Stream(chunk.data(), chunk.size());
-    StreamError error;
+    ErrInfo error = ERR_INFO("Test::GetNext");
     const Value* v = s.GetNext(error);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(Text(*v), "[1]");
@@ -105,12 +106,12 @@ TEST(JsonStreamParser, BrokenMessageThenGoodOne) {
     CollectingSink sink;
     StreamParser s(nullptr, &sink);
     s.SetUtf8Stream(chunk.data(), chunk.size());
-    StreamError error;
+    ErrInfo error = ERR_INFO("Test::GetNext");
     const Value* v = s.GetNext(error);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(Text(*v), "{\"b\":2}");
-    EXPECT_STREQ(error.method, "JSON::StreamParser::ProcessText");
-    EXPECT_EQ(error.text, L"Parse error");
+    EXPECT_STREQ(error.GetMethod(), "JSON::StreamParser::ProcessText");
+    EXPECT_EQ(error.GetErrStr(), L"Parse error");
     EXPECT_TRUE(sink.errors.empty());
 }
 
@@ -119,7 +120,7 @@ TEST(JsonStreamParser, LaterFailuresOfOneCallGoToSink) {
     CollectingSink sink;
     StreamParser s(nullptr, &sink);
     s.SetUtf8Stream(chunk.data(), chunk.size());
-    StreamError error;
+    ErrInfo error = ERR_INFO("Test::GetNext");
     const Value* v = s.GetNext(error);
     ASSERT_NE(v, nullptr); // a bare number completes at the end of its text
     EXPECT_EQ(Text(*v), "5");
@@ -131,9 +132,9 @@ TEST(JsonStreamParser, LoneNulIsParseError) {
     const std::string chunk(1, '\0');
     StreamParser s(nullptr);
     s.SetUtf8Stream(chunk.data(), chunk.size());
-    StreamError error;
+    ErrInfo error = ERR_INFO("Test::GetNext");
     EXPECT_EQ(s.GetNext(error), nullptr);
-    EXPECT_EQ(error.text, L"Parse error");
+    EXPECT_EQ(error.GetErrStr(), L"Parse error");
 }
 
 TEST(JsonStreamParser, TextAfterCompleteValueIgnored) {
@@ -151,7 +152,7 @@ TEST(JsonStreamParser, UnreadBytesOfOldChunkDropped) {
     StreamParser s(nullptr, &sink);
     const std::string first = Frames({"[1]", "[2]"});
     s.SetUtf8Stream(first.data(), first.size());
-    StreamError error;
+    ErrInfo error = ERR_INFO("Test::GetNext");
     ASSERT_NE(s.GetNext(error), nullptr);
     const std::string second = Frames({"[3]"});
     s.SetUtf8Stream(second.data(), second.size());
@@ -229,13 +230,13 @@ TEST(JsonStreamParser, DeepNestingIsParseError) {
 class WrappingHook : public JSON::IRawTextHook {
 public:
     bool fail = false;
-    StreamError ProcessRawText(const std::string& raw, std::string& text) override {
+    ErrInfo ProcessRawText(const std::string& raw, std::string& text) override {
         if (fail) {
             text = "left over";
-            return StreamError::Failure("Test::Hook", L"hook failed");
+            return ERR_INFO("Test::Hook").SetErrStr(L"hook failed");
         }
         text = "[\"" + raw + "\"]";
-        return {};
+        return ERR_INFO("Test::Hook");
     }
 };
 
@@ -260,10 +261,11 @@ TEST(JsonStreamParser, ProcessTextAndFactory) {
     StreamParser direct(nullptr);
     EXPECT_TRUE(direct.ProcessText(L"{\"a\":1}").IsOk());
     EXPECT_TRUE(direct.ProcessText(L"12").IsOk());
-    const StreamError e = direct.ProcessText(L"[1,");
-    EXPECT_STREQ(e.method, "JSON::StreamParser::ProcessText");
-    EXPECT_EQ(e.text, L"Parse error");
-    EXPECT_FALSE(direct.ProcessText(L"").IsOk());
+    ErrInfo e = direct.ProcessText(L"[1,");
+    e.SetChecked();
+    EXPECT_STREQ(e.GetMethod(), "JSON::StreamParser::ProcessText");
+    EXPECT_EQ(e.GetErrStr(), L"Parse error");
+    EXPECT_FALSE(direct.ProcessText(L"").SetChecked().IsOk());
 }
 
 } // namespace
