@@ -34,6 +34,8 @@ constexpr int Norm16(int16_t v) {
 // Arithmetic shift of a 64-bit value by s (right when s > 0, left when s < 0), rounding to nearest.
 constexpr int64_t ShiftRound(int64_t v, int s) {
     if (s <= 0) {
+        if (v == 0)
+            return 0;
         const int64_t limit = s < -62 ? 0 : INT64_MAX >> -s;
         if (v > limit)
             return INT64_MAX;
@@ -43,7 +45,7 @@ constexpr int64_t ShiftRound(int64_t v, int s) {
     }
     if (s > 62)
         return 0;
-    return (v + (int64_t{1} << (s - 1))) >> s;
+    return ((v >> (s - 1)) + 1) >> 1;
 }
 
 // Integer square root (floor) of a 32-bit value.
