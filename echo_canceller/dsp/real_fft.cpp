@@ -76,46 +76,67 @@ Plan GetPlan(int n) {
     return {nullptr, nullptr};
 }
 
-template <int R> inline void Butterfly(Cpx* a) {
-    if constexpr (R == 2) {
-        const Cpx t = a[0];
-        a[0] = Add(t, a[1]);
-        a[1] = Sub(t, a[1]);
-    } else if constexpr (R == 3) {
-        constexpr float kSin60 = 0.86602540378443864676f;
-        const Cpx t = Add(a[1], a[2]);
-        const Cpx d = Scale(TimesMinusI(Sub(a[1], a[2])), kSin60);
-        const Cpx c = Sub(a[0], Scale(t, 0.5f));
-        a[0] = Add(a[0], t);
-        a[1] = Add(c, d);
-        a[2] = Sub(c, d);
-    } else {
-        const Cpx s02 = Add(a[0], a[2]);
-        const Cpx d02 = Sub(a[0], a[2]);
-        const Cpx s13 = Add(a[1], a[3]);
-        const Cpx d13 = TimesMinusI(Sub(a[1], a[3]));
-        a[0] = Add(s02, s13);
-        a[1] = Add(d02, d13);
-        a[2] = Sub(s02, s13);
-        a[3] = Sub(d02, d13);
+constexpr float kSin60 = 0.86602540378443864676f;
+
+// Self-sorting (Stockham) decimation-in-frequency passes over sub-transforms of length len with stride s:
+// inputs x[q + s (p + j m)], outputs y[q + s (R p + k)] times the twiddle w^(p k), m = len / R.
+void Pass2(int len, int stride, int twStep, const Cpx* tw, const Cpx* x, Cpx* y) {
+    const int m = len / 2;
+    for (int p = 0; p < m; ++p) {
+        const Cpx w1 = tw[twStep * p];
+        const Cpx* in = x + stride * p;
+        Cpx* out = y + stride * 2 * p;
+        for (int q = 0; q < stride; ++q) {
+            const Cpx a0 = in[q];
+            const Cpx a1 = in[q + stride * m];
+            out[q] = Add(a0, a1);
+            out[q + stride] = Mul(Sub(a0, a1), w1);
+        }
     }
 }
 
-// One self-sorting (Stockham) decimation-in-frequency pass over sub-transforms of length len, stride s.
-template <int R> void Pass(int len, int stride, int twStep, const Cpx* tw, const Cpx* x, Cpx* y) {
-    const int m = len / R;
+void Pass3(int len, int stride, int twStep, const Cpx* tw, const Cpx* x, Cpx* y) {
+    const int m = len / 3;
     for (int p = 0; p < m; ++p) {
-        Cpx w[R];
-        for (int k = 0; k < R; ++k)
-            w[k] = tw[twStep * p * k];
+        const Cpx w1 = tw[twStep * p];
+        const Cpx w2 = tw[twStep * p * 2];
+        const Cpx* in = x + stride * p;
+        Cpx* out = y + stride * 3 * p;
         for (int q = 0; q < stride; ++q) {
-            Cpx a[R];
-            for (int j = 0; j < R; ++j)
-                a[j] = x[q + stride * (p + j * m)];
-            Butterfly<R>(a);
-            y[q + stride * (R * p)] = a[0];
-            for (int k = 1; k < R; ++k)
-                y[q + stride * (R * p + k)] = Mul(a[k], w[k]);
+            const Cpx a0 = in[q];
+            const Cpx a1 = in[q + stride * m];
+            const Cpx a2 = in[q + stride * 2 * m];
+            const Cpx t = Add(a1, a2);
+            const Cpx d = Scale(TimesMinusI(Sub(a1, a2)), kSin60);
+            const Cpx c = Sub(a0, Scale(t, 0.5f));
+            out[q] = Add(a0, t);
+            out[q + stride] = Mul(Add(c, d), w1);
+            out[q + 2 * stride] = Mul(Sub(c, d), w2);
+        }
+    }
+}
+
+void Pass4(int len, int stride, int twStep, const Cpx* tw, const Cpx* x, Cpx* y) {
+    const int m = len / 4;
+    for (int p = 0; p < m; ++p) {
+        const Cpx w1 = tw[twStep * p];
+        const Cpx w2 = tw[twStep * p * 2];
+        const Cpx w3 = tw[twStep * p * 3];
+        const Cpx* in = x + stride * p;
+        Cpx* out = y + stride * 4 * p;
+        for (int q = 0; q < stride; ++q) {
+            const Cpx a0 = in[q];
+            const Cpx a1 = in[q + stride * m];
+            const Cpx a2 = in[q + stride * 2 * m];
+            const Cpx a3 = in[q + stride * 3 * m];
+            const Cpx s02 = Add(a0, a2);
+            const Cpx d02 = Sub(a0, a2);
+            const Cpx s13 = Add(a1, a3);
+            const Cpx d13 = TimesMinusI(Sub(a1, a3));
+            out[q] = Add(s02, s13);
+            out[q + stride] = Mul(Add(d02, d13), w1);
+            out[q + 2 * stride] = Mul(Sub(s02, s13), w2);
+            out[q + 3 * stride] = Mul(Sub(d02, d13), w3);
         }
     }
 }
@@ -126,19 +147,18 @@ void ComplexFft(int m, const Cpx* tw, Cpx* data, Cpx* work) {
     Cpx* y = work;
     int len = m;
     int stride = 1;
-    auto step = [&](auto radix) {
-        constexpr int R = decltype(radix)::value;
-        Pass<R>(len, stride, m / len, tw, x, y);
+    auto step = [&](int radix, auto pass) {
+        pass(len, stride, m / len, tw, x, y);
         std::swap(x, y);
-        len /= R;
-        stride *= R;
+        len /= radix;
+        stride *= radix;
     };
     if (len % 3 == 0)
-        step(std::integral_constant<int, 3>{});
+        step(3, Pass3);
     while (len % 4 == 0)
-        step(std::integral_constant<int, 4>{});
+        step(4, Pass4);
     if (len == 2)
-        step(std::integral_constant<int, 2>{});
+        step(2, Pass2);
     if (x != data)
         for (int i = 0; i < m; ++i)
             data[i] = x[i];
