@@ -1,0 +1,68 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+// Saturation and normalisation helpers of the fixed-point stages.
+namespace aec {
+
+constexpr int16_t Sat16(int64_t v) {
+    return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
+}
+constexpr int32_t Sat32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Saturates in float first, so the conversion is always defined; NaN gives 0.
+inline int16_t FloatToSat16(float v) {
+    if (!(v == v))
+        return 0;
+    v = std::clamp(v, -32768.0f, 32767.0f);
+    return static_cast<int16_t>(v < 0 ? v - 0.5f : v + 0.5f);
+}
+
+// Free leading bits of a signed value: how far it can be shifted left without overflow (15 or 31 for 0).
+constexpr int Norm32(int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v < 0 ? ~v : v);
+    return u == 0 ? 31 : std::countl_zero(u) - 1;
+}
+constexpr int Norm16(int16_t v) {
+    return Norm32(v) - 16;
+}
+
+// Arithmetic shift of a 64-bit value by s (right when s > 0, left when s < 0), rounding to nearest.
+constexpr int64_t ShiftRound(int64_t v, int s) {
+    if (s <= 0) {
+        if (v == 0)
+            return 0;
+        const int64_t limit = s < -62 ? 0 : INT64_MAX >> -s;
+        if (v > limit)
+            return INT64_MAX;
+        if (v < -limit)
+            return INT64_MIN;
+        return v * (int64_t{1} << -s);
+    }
+    if (s > 62)
+        return 0;
+    return ((v >> (s - 1)) + 1) >> 1;
+}
+
+// Integer square root (floor) of a 32-bit value.
+constexpr uint32_t Sqrt32(uint32_t v) {
+    uint32_t root = 0;
+    for (uint32_t bit = 1u << 30; bit != 0; bit >>= 2) {
+        if (v >= root + bit) {
+            v -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+    }
+    return root;
+}
+
+// log2 of a positive 64-bit value in Q16, by normalisation and a fourth-order polynomial.
+int32_t Log2Q16(uint64_t v);
+
+} // namespace aec

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// Operations on 16-bit spectra (n + 2 interleaved values of bins 0 .. n/2 with one exponent) and on
+// 32-bit magnitude spectra (n/2 bins, Q15: 32768 is a full-scale bin, the same scale in every frame).
+namespace aec {
+
+inline constexpr int32_t kSilentLevel = -12000;
+
+// |X_k| for k < n/2, scaled by 2^-(exp + log2n).
+void MagnitudeSpectrum(const int16_t* spectrum, int exp, int n, int log2n, int32_t* magnitude);
+
+// Energy of a magnitude spectrum as a level in hundredths of a dB (0 dB: energy of one full-scale bin),
+// plus 427; silence and levels below -12426 give -12000.
+int32_t SpectrumLevel(const int32_t* magnitude, int bins);
+
+// 10^(db / 20) as a Q15 mantissa in [0.5, 1) times 2^exponent; db is limited to -30 .. +30.
+struct DbGain {
+    int16_t mantissa;
+    int exponent;
+};
+DbGain DbToGain(int db);
+
+// Multiplies a spectrum by a gain; returns the new exponent.
+int ApplyGain(int16_t* spectrum, int exp, int n, DbGain gain);
+
+// Per bin k < bins: min(processed, mic) / mic in Q15 (at most 32767; 0 where mic is 0).
+void BinGains(const int32_t* processed, const int32_t* mic, int bins, int16_t* gains);
+
+// Spectrum times the per-bin gains (Q15) and the companding gain (Q13), renormalised to 16 bits; bin n/2
+// and the imaginary part of bin 0 are cleared. Returns the new exponent.
+int ApplyBinGains(int16_t* spectrum, int exp, const int16_t* gains, int16_t compGain, int n);
+
+} // namespace aec

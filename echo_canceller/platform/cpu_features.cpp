@@ -1,0 +1,23 @@
+#include "platform/cpu_features.h"
+
+namespace {
+
+uint32_t AskProcessor() {
+    uint32_t features = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("sse2"))
+        features |= aec_kCpuSse2;
+    // The compiler's runtime reports AVX only when OSXSAVE is set and XGETBV shows the YMM state enabled.
+    if (__builtin_cpu_supports("avx"))
+        features |= aec_kCpuAvx;
+#endif
+    return features;
+}
+
+} // namespace
+
+uint32_t aec_GetCpuFeatures() {
+    static const uint32_t features = AskProcessor();
+    return features;
+}

@@ -1,0 +1,109 @@
+#include "dsp/block_fft.h"
+#include "dsp/rate_modes.h"
+#include "dsp/spectrum.h"
+#include "dsp/windowing.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using namespace aec;
+
+TEST(SpectrumLevel, SilenceIsMinus12000) {
+    std::vector<int32_t> mag(256, 0);
+    EXPECT_EQ(SpectrumLevel(mag.data(), 256), kSilentLevel);
+}
+
+TEST(SpectrumLevel, OneFullScaleBinIsTheOffset) {
+    std::vector<int32_t> mag(256, 0);
+    mag[10] = 32768;
+    EXPECT_NEAR(SpectrumLevel(mag.data(), 256), 427, 1);
+    mag[10] = 16384; // -6.02 dB
+    EXPECT_NEAR(SpectrumLevel(mag.data(), 256), 427 - 602, 1);
+    mag[10] = 1;
+    EXPECT_NEAR(SpectrumLevel(mag.data(), 256), 427 - 9031, 1);
+}
+
+TEST(SpectrumLevel, SaturatesHugeEnergies) {
+    std::vector<int32_t> mag(1536, INT32_MAX);
+    EXPECT_NEAR(SpectrumLevel(mag.data(), 1536),
+                std::lround(1000.0 * std::log10(std::ldexp(1.0, 64 - 30))) + 427, 2);
+}
+
+// A full-scale tone windowed and transformed at each size gives the same magnitude scale, apart from the
+// extra 2/3 of the sizes that are not a power of two.
+class MagnitudeScale : public testing::TestWithParam<int> {};
+
+TEST_P(MagnitudeScale, PeakBinIsAQuarterOfFullScale) {
+    const int n = GetParam();
+    const int log2n = static_cast<int>(std::ceil(std::log2(n)));
+    const bool radix3 = (n & (n - 1)) != 0;
+    std::vector<int16_t> x(static_cast<size_t>(n)), framed(static_cast<size_t>(n)),
+        spectrum(static_cast<size_t>(n + 2));
+    std::vector<float> scratch(static_cast<size_t>(BlockFftScratchBytes(n)) / 4);
+    const int bin = n / 6;
+    for (int t = 0; t < n; ++t)
+        x[t] = static_cast<int16_t>(std::lround(32767.0 * std::cos(2.0 * std::numbers::pi * bin * t / n)));
+    int exp = WindowFrame(x.data(), 0, HannWindow(n), n, framed.data());
+    exp = ForwardBlockFft(n, framed.data(), exp, spectrum.data(), scratch.data());
+    std::vector<int32_t> mag(static_cast<size_t>(n / 2));
+    MagnitudeSpectrum(spectrum.data(), exp, n, log2n, mag.data());
+    // |X| = 32767 * (sum of the window) / 2 = 32767 n / 4, divided by 2^ceil(log2 n).
+    const double expected = 32767.0 * n / 4.0 * (radix3 ? 2.0 / 3.0 : 1.0) / std::ldexp(1.0, log2n);
+    EXPECT_NEAR(mag[bin], expected, expected * 2e-3);
+    EXPECT_NEAR(mag[bin + 1], expected / 2, expected * 2e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySize, MagnitudeScale, testing::Values(512, 1024, 1536, 2048, 3072));
+
+TEST(BinGains, KeepTheSmallerShare) {
+    const int32_t processed[] = {100, 50, 200, 0, 10, 7};
+    const int32_t mic[] = {100, 100, 100, 100, 0, -3};
+    int16_t gains[6];
+    BinGains(processed, mic, 6, gains);
+    EXPECT_EQ(gains[0], 32767);
+    EXPECT_EQ(gains[1], 16384);
+    EXPECT_EQ(gains[2], 32767);
+    EXPECT_EQ(gains[3], 0);
+    EXPECT_EQ(gains[4], 0);
+    EXPECT_EQ(gains[5], 0);
+}
+
+TEST(ApplyBinGains, ScalesRenormalisesAndClearsTheEdges) {
+    const int n = 8;
+    int16_t spectrum[n + 2] = {1000, 77, 1000, -1000, 1000, 1000, 400, 400, 55, 66};
+    const int16_t gains[n / 2] = {32767, 16384, 0, 32767};
+    const int exp = ApplyBinGains(spectrum, 0, gains, 16384 /* 2.0 */, n);
+    auto value = [&](int i) { return std::ldexp(static_cast<double>(spectrum[i]), -exp); };
+    EXPECT_NEAR(value(0), 2000.0, 1.0);
+    EXPECT_EQ(spectrum[1], 0);
+    EXPECT_NEAR(value(2), 1000.0, 1.0);
+    EXPECT_NEAR(value(3), -1000.0, 1.0);
+    EXPECT_EQ(spectrum[4], 0);
+    EXPECT_NEAR(value(6), 800.0, 1.0);
+    EXPECT_EQ(spectrum[8], 0);
+    EXPECT_EQ(spectrum[9], 0);
+    EXPECT_GE(spectrum[0], 16384) << "renormalised to 16 bits";
+}
+
+TEST(DbToGain, GivesMantissaAndExponent) {
+    for (int db : {-18, -12, -3, 0, 1, 6, 12, 24}) {
+        const DbGain g = DbToGain(db);
+        EXPECT_GE(g.mantissa, 16384);
+        EXPECT_NEAR(std::ldexp(g.mantissa / 32768.0, g.exponent), std::pow(10.0, db / 20.0),
+                    1e-4 * std::pow(10.0, db / 20.0))
+            << db;
+    }
+}
+
+TEST(ApplyGain, MovesTheExponent) {
+    int16_t spectrum[10] = {20000, 0, -20000, 100};
+    const DbGain g = DbToGain(6);
+    const int exp = ApplyGain(spectrum, 3, 8, g);
+    EXPECT_NEAR(std::ldexp(static_cast<double>(spectrum[0]), -exp), 20000.0 / 8 * std::pow(10.0, 0.3), 2.0);
+}
+
+} // namespace
