@@ -1,6 +1,7 @@
 #include "dir/whole_file.h"
 
 #include "fs/fs_holder.h"
+#include "platform/current_process.h"
 #include "text/utf8.h"
 
 #include <cerrno>
@@ -113,6 +114,35 @@ ErrInfo WriteToFile(const wchar_t* path, const void* data, uint64_t length, bool
 
 ErrInfo WriteToFile(const wchar_t* path, const void* data, uint64_t length) {
     return WriteToFile(path, data, length, true);
+}
+
+ErrInfo WriteFileDurably(const std::wstring& path, const std::string& bytes) {
+    ErrInfo result = ERR_INFO("fs::WriteFileDurably");
+    FSHolder holder;
+    IFS& fileSystem = GetFS();
+    const std::wstring temporary = path + L"." + std::to_wstring(os::GetCurrentProcessId()) + L".new";
+    std::unique_ptr<IFile> file = fileSystem.OpenFile(temporary, OpenFlags::kWrite | OpenFlags::kTruncate);
+    if (!file)
+        return result.SetSysError(static_cast<int32_t>(fileSystem.GetLastError()),
+                                  Quoted(L"open error: file ", temporary.c_str()));
+    uint32_t code = 0;
+    if (WriteAll(*file, bytes.data(), bytes.size(), code)) {
+        if (file->Flush())
+            file->Close();
+        code = file->GetLastError();
+    }
+    file.reset();
+    if (code != 0) {
+        fileSystem.DeleteFile(temporary);
+        return result.SetSysError(static_cast<int32_t>(code),
+                                  Quoted(L"write error: file ", temporary.c_str()));
+    }
+    if (!fileSystem.MoveFile(temporary, path, MoveFlags::kReplaceExisting | MoveFlags::kWriteThrough)) {
+        code = fileSystem.GetLastError();
+        fileSystem.DeleteFile(temporary);
+        return result.SetSysError(static_cast<int32_t>(code), Quoted(L"rename error: file ", path.c_str()));
+    }
+    return result;
 }
 
 ErrInfo WriteTextFile(const wchar_t* path, const char* utf8Text) {

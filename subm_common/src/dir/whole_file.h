@@ -20,4 +20,8 @@ ErrInfo WriteToFile(const wchar_t* path, const void* data, uint64_t length);
 ErrInfo WriteTextFile(const wchar_t* path, const std::wstring& text);
 ErrInfo WriteTextFile(const wchar_t* path, const char* utf8Text);
 
+// Replaces the file durably: the bytes go to a companion file that is flushed to the disk and then
+// renamed over the file, and the folder is flushed. On failure the old file is left as it was.
+ErrInfo WriteFileDurably(const std::wstring& path, const std::string& bytes);
+
 } // namespace fs

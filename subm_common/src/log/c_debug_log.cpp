@@ -1,5 +1,8 @@
 #include "log/c_debug_log.h"
 
+#include "fs/module_path.h"
+#include "fs/normalize_path.h"
+#include "fs/path.h"
 #include "log/line_prefix.h"
 #include "os/ticks.h"
 #include "os/work_item.h"
@@ -14,7 +17,15 @@ constexpr uint64_t kRateWindowSeconds = 60;
 } // namespace
 
 std::shared_ptr<CDebugLog> CDebugLog::CreateDefault() {
-    auto log = std::make_shared<CDebugLog>(Private{}, TickSource{});
+    return CreateFromSettingsFile(fs::ParentPath(fs::GetModulePath(true, false)),
+                                  fs::GetModulePath(false, true));
+}
+
+std::shared_ptr<CDebugLog> CDebugLog::CreateFromSettingsFile(const std::wstring& programFolder,
+                                                             const std::wstring& programName,
+                                                             TickSource ticks) {
+    auto log = std::make_shared<CDebugLog>(Private{}, std::move(ticks));
+    log->_LoadSettings(programFolder, programName);
     log->_Start();
     return log;
 }
@@ -22,6 +33,8 @@ std::shared_ptr<CDebugLog> CDebugLog::CreateDefault() {
 std::shared_ptr<CDebugLog> CDebugLog::Create(const Options& options, TickSource ticks) {
     auto log = std::make_shared<CDebugLog>(Private{}, std::move(ticks));
     log->_logFolder = options.logFolderPath;
+    fs::NormalizePath(log->_logFolder);
+    fs::StripTrailingSeparator(log->_logFolder);
     log->_logName = options.debugLogName;
     log->_segmented = options.logSegmentSize != 0;
     log->_logSegmentSize = options.logSegmentSize;
@@ -51,6 +64,10 @@ CDebugLog::~CDebugLog() {
     _queueCv.notify_all();
     if (_writer.joinable())
         _writer.join();
+    WaitCleanupIdle();
+}
+
+void CDebugLog::WaitCleanupIdle() {
     std::unique_lock lock(_cleanupLock);
     _cleanupCv.wait(lock, [this] { return _cleanupPending == 0; });
 }
@@ -172,7 +189,8 @@ void CDebugLog::AddNewFileCallback(std::function<void()> callback) {
 
 void CDebugLog::Flush() {
     std::unique_lock lock(_queueLock);
-    _drainedCv.wait(lock, [this] { return (_queue.empty() && !_delivering) || !_writer.joinable(); });
+    _drainedCv.wait(
+        lock, [this] { return (_writerReady && _queue.empty() && !_delivering) || !_writer.joinable(); });
 }
 
 void CDebugLog::_Deliver(const std::wstring& line) {
@@ -198,6 +216,8 @@ void CDebugLog::_WriterLoop() {
         _OpenNewFile();
     _ScheduleCleanup();
     std::unique_lock lock(_queueLock);
+    _writerReady = true;
+    _drainedCv.notify_all();
     for (;;) {
         _queueCv.wait(lock, [this] { return _stop || !_queue.empty(); });
         if (_queue.empty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fs/ifs.h"
 #include "log/debug_log.h"
 
 #include <atomic>
@@ -34,7 +35,12 @@ public:
     // Performance-counter ticks; tests inject their own to move the rate window.
     using TickSource = std::function<uint64_t()>;
 
+    // The program's default log, configured by the settings file beside the program.
     static std::shared_ptr<CDebugLog> CreateDefault();
+    // As CreateDefault, for a program named programName in programFolder.
+    static std::shared_ptr<CDebugLog> CreateFromSettingsFile(const std::wstring& programFolder,
+                                                             const std::wstring& programName,
+                                                             TickSource ticks = {});
     static std::shared_ptr<CDebugLog> Create(const Options& options, TickSource ticks = {});
     ~CDebugLog() override;
 
@@ -63,6 +69,14 @@ public:
 
     // Waits until every line queued so far has been handed on. The log stays usable.
     void Flush();
+    // The path of the file being written; empty when none is open.
+    std::wstring GetCurrentPath();
+    // The pause after each deletion of the clean-up (100 ms); tests shorten it.
+    void SetCleanupPause(uint32_t ms) { _cleanupPauseMs = ms; }
+    // Queues a clean-up of old files now, unless one is busy.
+    void ScheduleCleanup() { _ScheduleCleanup(); }
+    // Waits until no clean-up is queued or running.
+    void WaitCleanupIdle();
 
 private:
     struct Private {};
@@ -80,10 +94,18 @@ private:
     void _CleanupDone();
 
     // File side; run on the writer thread.
+    void _LoadSettings(const std::wstring& programFolder, const std::wstring& programName);
+    void _ApplySettings(const struct LogSettings& settings);
+    void _PrepareFolder();
+    std::wstring _NewFilePath() const;
     void _OpenNewFile();
     void _CloseFile();
     void _WriteToFile(const std::wstring& line);
+    void _WriteDirect(const std::wstring& text);
+    void _WriteDirect(const wchar_t* label, const std::wstring& value);
     void _Cleanup();
+    std::wstring _CleanupPattern() const;
+    void _PauseAfterDeletion();
 
     std::mutex _listenerLock;
     ILogListener* _listener = nullptr;
@@ -93,6 +115,7 @@ private:
     std::condition_variable _drainedCv;
     std::deque<std::wstring> _queue;
     bool _delivering = false;
+    bool _writerReady = false; // the first file is open and the first clean-up scheduled
     uint32_t _entriesPerMinute = 10000;
     uint64_t _windowEnd = 0;
     uint32_t _windowCount = 0;
@@ -122,6 +145,12 @@ private:
     bool _useFilesFilter = true;
     bool _writeToDisk = true;
     int64_t _byteCount = 0;
+    std::wstring _programFolder;
+    bool _folderRefused = false;
+    std::atomic<uint32_t> _cleanupPauseMs{100};
+    std::mutex _fileLock; // the current path, read by the clean-up
+    std::wstring _currentPath;
+    std::unique_ptr<fs::IFile> _file;
 
     std::mutex _stateLock;
     std::map<std::wstring, bool> _streams;

@@ -7,30 +7,42 @@ namespace {
 
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
-bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool IsSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
 
-// Appends the encoding of c; false when c is not a Unicode scalar value.
-bool AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        if (IsSurrogate(c))
-            return false;
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c <= kMaxCodePoint) {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        return false;
+// Bytes of the encoding of c; 0 when c is not a Unicode scalar value.
+size_t EncodedLength(char32_t c) {
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (c < 0x10000)
+        return IsSurrogate(c) ? 0 : 3;
+    return c <= kMaxCodePoint ? 4 : 0;
+}
+
+char* Encode(char* out, char32_t c, size_t length) {
+    switch (length) {
+    case 1:
+        *out++ = static_cast<char>(c);
+        break;
+    case 2:
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        break;
+    case 3:
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        break;
+    default:
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
-    return true;
+    return out;
 }
 
 // Decodes one character at text[pos], advancing pos; false on any invalid or cut-off sequence.
@@ -65,30 +77,49 @@ bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& c) {
 } // namespace
 
 std::string ToUtf8(std::wstring_view text) {
-    std::string out;
-    out.reserve(text.size());
+    // One pass measures and validates, the second writes into storage of exactly that size.
+    size_t bytes = 0;
     for (wchar_t w : text) {
-        if (!AppendUtf8(out, static_cast<char32_t>(w)))
+        const size_t n = EncodedLength(static_cast<char32_t>(w));
+        if (n == 0)
             return {};
+        bytes += n;
+    }
+    std::string out(bytes, '\0');
+    char* p = out.data();
+    for (wchar_t w : text) {
+        const auto c = static_cast<char32_t>(w);
+        p = c < 0x80 ? (*p = static_cast<char>(c), p + 1) : Encode(p, c, EncodedLength(c));
     }
     return out;
 }
 
-std::string ToUtf8(const wchar_t* text) { return text ? ToUtf8(std::wstring_view(text)) : std::string(); }
+std::string ToUtf8(const wchar_t* text) {
+    return text ? ToUtf8(std::wstring_view(text)) : std::string();
+}
 
 std::wstring FromUtf8(std::string_view text) {
-    std::wstring out;
-    out.reserve(text.size());
+    std::wstring out(text.size(), L'\0');
+    wchar_t* p = out.data();
     size_t pos = 0;
     while (pos < text.size()) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            *p++ = static_cast<wchar_t>(b);
+            ++pos;
+            continue;
+        }
         char32_t c;
         if (!DecodeUtf8(text, pos, c))
             return {};
-        out.push_back(static_cast<wchar_t>(c));
+        *p++ = static_cast<wchar_t>(c);
     }
+    out.resize(static_cast<size_t>(p - out.data()));
     return out;
 }
 
-std::wstring FromUtf8(const char* text) { return text ? FromUtf8(std::string_view(text)) : std::wstring(); }
+std::wstring FromUtf8(const char* text) {
+    return text ? FromUtf8(std::string_view(text)) : std::wstring();
+}
 
 } // namespace cmn

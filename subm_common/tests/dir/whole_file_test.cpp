@@ -71,4 +71,24 @@ TEST_F(WholeFileTest, TextIsUtf8WithoutMarkAndStopsAtNul) {
     EXPECT_EQ(test::ReadFileText(dir.File("t")).value_or("<unreadable>"), "ab");
 }
 
+TEST_F(WholeFileTest, DurableWriteReplacesWholeFileAndLeavesNoCompanion) {
+    const std::wstring path = dir.WFile(L"settings.json");
+    ASSERT_TRUE(test::WriteFileText(dir.File("settings.json"), "old content that is longer"));
+    EXPECT_TRUE(fs::WriteFileDurably(path, "new").IsOk());
+    EXPECT_EQ(test::ReadFileText(dir.File("settings.json")), "new");
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(WholeFileTest, FailedDurableWriteKeepsOldFile) {
+    std::filesystem::create_directory(dir.File("target"));
+    ErrInfo r = fs::WriteFileDurably(dir.WFile(L"target"), "new"); // a folder cannot be replaced by a file
+    r.SetChecked();
+    EXPECT_FALSE(r.IsOk());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("target")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
 } // namespace

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+
+namespace os {
+
+uint32_t GetCurrentProcessId();
+
+} // namespace os
