@@ -1,0 +1,12 @@
+#pragma once
+
+// A base that forbids copying and assignment of the derived class.
+class NoCopyable {
+public:
+    NoCopyable(const NoCopyable&) = delete;
+    NoCopyable& operator=(const NoCopyable&) = delete;
+
+protected:
+    NoCopyable() = default;
+    ~NoCopyable() = default;
+};

@@ -1,0 +1,333 @@
+#include "platform/current_thread.h"
+#include "support/log_capture.h"
+#include "sync/event_queue.h"
+
+#include "json/json_exception.h"
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kDeadline = 60s;
+constexpr int32_t kIdleId = 99;
+
+// Records every event it receives.
+class Recorder : public Sync::IEventListener {
+public:
+    void OnEvent(const Sync::EventPtr& event) override {
+        {
+            std::lock_guard lock(_mutex);
+            _ids.push_back(event->GetId());
+            _threads.push_back(os::GetCurrentThreadId());
+        }
+        _cv.notify_all();
+    }
+    bool WaitCount(size_t n) {
+        std::unique_lock lock(_mutex);
+        return _cv.wait_for(lock, kDeadline, [&] { return _ids.size() >= n; });
+    }
+    bool WaitIdCount(int32_t id, size_t n) {
+        std::unique_lock lock(_mutex);
+        return _cv.wait_for(lock, kDeadline, [&] {
+            return static_cast<size_t>(std::count(_ids.begin(), _ids.end(), id)) >= n;
+        });
+    }
+    std::vector<int32_t> Ids() {
+        std::lock_guard lock(_mutex);
+        return _ids;
+    }
+    std::vector<uint32_t> Threads() {
+        std::lock_guard lock(_mutex);
+        return _threads;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _cv;
+    std::vector<int32_t> _ids;
+    std::vector<uint32_t> _threads;
+};
+
+Sync::EventPtr MakeEvent(int32_t id) {
+    return std::make_shared<Sync::Event>(id);
+}
+
+TEST(EventQueue, EventsQueuedBeforeStartAreDeliveredInOrder) {
+    Sync::EventQueue queue;
+    Recorder recorder;
+    queue.AddListener(&recorder);
+    for (int32_t id = 1; id <= 3; ++id)
+        queue.OnEvent(MakeEvent(id));
+    ASSERT_TRUE(queue.Start().IsOk());
+    ASSERT_TRUE(recorder.WaitCount(3));
+    EXPECT_EQ(recorder.Ids(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_TRUE(queue.Stop(true).IsOk());
+}
+
+// Producers record the order in which their events entered the FIFO under one lock; every listener
+// must get exactly that sequence.
+TEST(EventQueue, EventsFromManyThreadsReachEveryListenerOnceInFifoOrder) {
+    Sync::EventQueue queue;
+    Recorder first, second;
+    queue.AddListener(&first);
+    queue.AddListener(&second);
+    ASSERT_TRUE(queue.Start().IsOk());
+    constexpr int kProducers = 4;
+    constexpr int kPerProducer = 500;
+    std::mutex entryMutex;
+    std::vector<int32_t> entered;
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kPerProducer; ++i) {
+                const int32_t id = p * 100000 + i;
+                std::lock_guard lock(entryMutex);
+                queue.OnEvent(MakeEvent(id));
+                entered.push_back(id);
+            }
+        });
+    }
+    for (std::thread& t : producers)
+        t.join();
+    ASSERT_TRUE(queue.Stop(true).IsOk());
+    EXPECT_EQ(first.Ids(), entered);
+    EXPECT_EQ(second.Ids(), entered);
+    EXPECT_EQ(std::set<int32_t>(entered.begin(), entered.end()).size(), size_t{kProducers * kPerProducer});
+}
+
+TEST(EventQueue, StopDeliversEverythingQueuedBeforeIt) {
+    Sync::EventQueue queue;
+    Recorder recorder;
+    queue.AddListener(&recorder);
+    ASSERT_TRUE(queue.Start().IsOk());
+    for (int32_t id = 0; id < 200; ++id)
+        queue.OnEvent(MakeEvent(id));
+    ASSERT_TRUE(queue.Stop(true).IsOk());
+    EXPECT_EQ(recorder.Ids().size(), 200u);
+}
+
+TEST(EventQueue, ClosedQueueDropsUntilNextStart) {
+    Sync::EventQueue queue;
+    Recorder recorder;
+    queue.AddListener(&recorder);
+    ASSERT_TRUE(queue.Start().IsOk());
+    ASSERT_TRUE(queue.Stop(true).IsOk());
+    queue.OnEvent(MakeEvent(1));
+    ASSERT_TRUE(queue.Start().IsOk());
+    queue.OnEvent(MakeEvent(2));
+    ASSERT_TRUE(recorder.WaitCount(1));
+    ASSERT_TRUE(queue.Stop(false).IsOk());
+    EXPECT_EQ(recorder.Ids(), (std::vector<int32_t>{2}));
+}
+
+TEST(EventQueue, StopOfNeverStartedQueueKeepsItsEvents) {
+    Sync::EventQueue queue;
+    Recorder recorder;
+    queue.AddListener(&recorder);
+    queue.OnEvent(MakeEvent(1));
+    EXPECT_TRUE(queue.Stop(true).IsOk());
+    queue.OnEvent(MakeEvent(2));
+    ASSERT_TRUE(queue.Start().IsOk());
+    ASSERT_TRUE(recorder.WaitCount(2));
+    EXPECT_TRUE(queue.Stop(true).IsOk());
+}
+
+TEST(EventQueue, CloseReleasesQueuedEventsAndDropsLaterOnes) {
+    Sync::EventQueue queue;
+    Recorder recorder;
+    queue.AddListener(&recorder);
+    auto event = MakeEvent(1);
+    std::weak_ptr<Sync::Event> watch = event;
+    queue.OnEvent(event);
+    event.reset();
+    queue.Close();
+    EXPECT_TRUE(watch.expired());
+    queue.OnEvent(MakeEvent(2));
+    ASSERT_TRUE(queue.Start().IsOk());
+    queue.OnEvent(MakeEvent(3));
+    ASSERT_TRUE(recorder.WaitCount(1));
+    ASSERT_TRUE(queue.Stop(true).IsOk());
+    EXPECT_EQ(recorder.Ids(), (std::vector<int32_t>{3}));
+}
+
+TEST(EventQueue, SecondStartFails) {
+    Sync::EventQueue queue;
+    ASSERT_TRUE(queue.Start().IsOk());
+    ErrInfo second = queue.Start();
+    EXPECT_FALSE(second.IsOk());
+    EXPECT_EQ(second.GetErrStr(), L"EventQueue already started");
+    EXPECT_STREQ(second.GetMethod(), "Sync::EventQueue::Start");
+    second.SetChecked();
+    EXPECT_NE(queue.GetThreadId(), 0u);
+    EXPECT_TRUE(queue.Stop(true).IsOk());
+}
+
+TEST(EventQueue, DelListenerOfUnknownListenerFails) {
+    Sync::EventQueue queue;
+    Recorder recorder, other;
+    queue.AddListener(&recorder);
+    ErrInfo result = queue.DelListener(&other);
+    EXPECT_EQ(result.GetErrStr(), L"Can`t find listener for delete");
+    result.SetChecked();
+    EXPECT_TRUE(queue.DelListener(&recorder).IsOk());
+    ErrInfo again = queue.DelListener(&recorder);
+    EXPECT_FALSE(again.IsOk());
+    again.SetChecked();
+}
+
+TEST(EventQueue, ListenerAddedTwiceGetsEveryEventTwice) {
+    Sync::EventQueue queue;
+    Recorder recorder;
+    queue.AddListener(&recorder);
+    queue.AddListener(&recorder);
+    queue.OnEvent(MakeEvent(1));
+    ASSERT_TRUE(queue.Start().IsOk());
+    ASSERT_TRUE(recorder.WaitCount(2));
+    EXPECT_TRUE(queue.Stop(true).IsOk());
+    EXPECT_EQ(recorder.Ids(), (std::vector<int32_t>{1, 1}));
+}
+
+TEST(EventQueue, StartHandlerRunsOnWorkerBeforeAnyEvent) {
+    Sync::EventQueue queue;
+    Recorder recorder;
+    std::vector<std::string> order;
+    uint32_t handlerThread = 0;
+    struct Marker : Sync::IEventListener {
+        std::vector<std::string>* order;
+        void OnEvent(const Sync::EventPtr&) override { order->push_back("event"); }
+    } marker;
+    marker.order = &order;
+    queue.AddListener(&marker);
+    queue.AddListener(&recorder);
+    queue.SetThreadStartHandler([&] {
+        order.push_back("start");
+        handlerThread = os::GetCurrentThreadId();
+    });
+    queue.OnEvent(MakeEvent(1));
+    EXPECT_EQ(queue.GetThreadId(), 0u);
+    ASSERT_TRUE(queue.Start().IsOk());
+    ASSERT_TRUE(recorder.WaitCount(1));
+    EXPECT_EQ(queue.GetThreadId(), recorder.Threads()[0]);
+    EXPECT_TRUE(queue.Stop(true).IsOk());
+    EXPECT_EQ(queue.GetThreadId(), 0u);
+    EXPECT_EQ(handlerThread, recorder.Threads()[0]);
+    EXPECT_EQ(order, (std::vector<std::string>{"start", "event"}));
+}
+
+TEST(EventQueue, IdleEventArrivesAfterEachQuietTimeout) {
+    Sync::EventQueue queue;
+    Recorder recorder;
+    queue.AddListener(&recorder);
+    queue.SetTimeout(20, MakeEvent(kIdleId));
+    ASSERT_TRUE(queue.Start().IsOk());
+    EXPECT_TRUE(recorder.WaitIdCount(kIdleId, 3));
+    EXPECT_TRUE(queue.Stop(true).IsOk());
+}
+
+TEST(EventQueue, NegativeTimeoutDeliversIdleEventWithoutWaiting) {
+    Sync::EventQueue queue;
+    Recorder recorder;
+    queue.AddListener(&recorder);
+    queue.SetTimeout(-1, MakeEvent(kIdleId));
+    ASSERT_TRUE(queue.Start().IsOk());
+    EXPECT_TRUE(recorder.WaitIdCount(kIdleId, 100));
+    queue.OnEvent(MakeEvent(1));
+    EXPECT_TRUE(recorder.WaitIdCount(1, 1));
+    EXPECT_TRUE(queue.Stop(true).IsOk());
+}
+
+// An idle handler that queues an event must not block the worker.
+TEST(EventQueue, IdleHandlerMayQueueEvents) {
+    Sync::EventQueue queue;
+    Recorder recorder;
+    struct Requeue : Sync::IEventListener {
+        Sync::EventQueue* queue;
+        void OnEvent(const Sync::EventPtr& event) override {
+            if (event->GetId() == kIdleId)
+                queue->OnEvent(MakeEvent(1));
+        }
+    } requeue;
+    requeue.queue = &queue;
+    queue.AddListener(&requeue);
+    queue.AddListener(&recorder);
+    queue.SetTimeout(10, MakeEvent(kIdleId));
+    ASSERT_TRUE(queue.Start().IsOk());
+    EXPECT_TRUE(recorder.WaitIdCount(1, 2));
+    EXPECT_TRUE(queue.Stop(true).IsOk());
+}
+
+TEST(EventQueue, TimeoutAboveLimitDeliversNoIdleEvent) {
+    Sync::EventQueue queue;
+    Recorder recorder;
+    queue.AddListener(&recorder);
+    queue.SetTimeout(Sync::EventQueue::kMaxTimeoutMs + 1, MakeEvent(kIdleId));
+    ASSERT_TRUE(queue.Start().IsOk());
+    queue.OnEvent(MakeEvent(1));
+    ASSERT_TRUE(recorder.WaitCount(1));
+    EXPECT_TRUE(queue.Stop(true).IsOk());
+    EXPECT_EQ(recorder.Ids(), (std::vector<int32_t>{1}));
+}
+
+TEST(EventQueue, ThrowingListenerIsReportedAndDeliveryGoesOn) {
+    test::LogCapture capture;
+    Sync::EventQueue queue;
+    struct Thrower : Sync::IEventListener {
+        void OnEvent(const Sync::EventPtr& event) override {
+            if (event->GetId() == 1)
+                throw JSON::Exception("wrong type");
+        }
+    } thrower;
+    Recorder recorder;
+    queue.AddListener(&thrower);
+    queue.AddListener(&recorder);
+    queue.OnEvent(MakeEvent(1));
+    queue.OnEvent(MakeEvent(2));
+    ASSERT_TRUE(queue.Start().IsOk());
+    ASSERT_TRUE(recorder.WaitCount(2));
+    EXPECT_TRUE(queue.Stop(true).IsOk());
+    EXPECT_TRUE(capture.WaitFor(L"Exception in the handling of event 1: wrong type"));
+    EXPECT_EQ(capture.Count(L"Sync::EventQueue::ThreadProc"), 1u);
+}
+
+TEST(EventQueue, StopFromTheWorkerFails) {
+    Sync::EventQueue queue;
+    struct Stopper : Sync::IEventListener {
+        Sync::EventQueue* queue;
+        std::wstring text;
+        void OnEvent(const Sync::EventPtr&) override {
+            ErrInfo result = queue->Stop(true);
+            text = result.GetErrStr();
+            result.SetChecked();
+        }
+    } stopper;
+    stopper.queue = &queue;
+    Recorder recorder;
+    queue.AddListener(&stopper);
+    queue.AddListener(&recorder);
+    queue.OnEvent(MakeEvent(1));
+    queue.OnEvent(MakeEvent(2));
+    ASSERT_TRUE(queue.Start().IsOk());
+    ASSERT_TRUE(recorder.WaitCount(2));
+    EXPECT_TRUE(queue.Stop(true).IsOk());
+    EXPECT_EQ(stopper.text, L"EventQueue cannot be stopped from its own thread");
+}
+
+TEST(EventQueue, DestructorStopsARunningWorker) {
+    Recorder recorder;
+    {
+        Sync::EventQueue queue;
+        queue.AddListener(&recorder);
+        ASSERT_TRUE(queue.Start().IsOk());
+        queue.OnEvent(MakeEvent(1));
+    }
+    EXPECT_LE(recorder.Ids().size(), 1u);
+}
+
+} // namespace
