@@ -2,6 +2,7 @@
 
 #include "cmn/uint_to_text.h"
 #include "cmn/uuid.h"
+#include "storage/typed_values.h"
 
 #include "json/value.h"
 
@@ -100,16 +101,12 @@ std::wstring GenerateUniq() {
 
 namespace {
 
-template <typename Stored> void Register() {
-    Storage::ValueBase::RegisterType(Stored().GetTypeId(), [] { return std::make_unique<Stored>(); });
-}
-
 // Registers the three stored types before main and removes them at exit.
 struct StoredTypes {
     StoredTypes() {
-        Register<Media::AudioDeviceValue>();
-        Register<ClientRtpParamsValue>();
-        Register<DeviceVersionValue>();
+        Storage::RegisterValueType<Media::AudioDeviceValue>();
+        Storage::RegisterValueType<ClientRtpParamsValue>();
+        Storage::RegisterValueType<DeviceVersionValue>();
     }
     ~StoredTypes() {
         Storage::ValueBase::UnregisterType(Media::AudioDeviceTypeId);

@@ -10,6 +10,8 @@ namespace Storage {
 // FromJson are the envelope's; ToJson without one is the record's.
 template <typename Record, const wchar_t* TypeId> class Value : public ValueBase, public Record {
 public:
+    static constexpr const wchar_t* kTypeId = TypeId;
+
     Value() : ValueBase(TypeId) {}
     explicit Value(const Record& record) : ValueBase(TypeId), Record(record) {}
 
