@@ -18,7 +18,9 @@
 namespace aec {
 namespace {
 
-constexpr int16_t kNlpWeights[4] = {0, 16384, 24576, 32767}; // Q14 exponents of the NLP gain
+// The NLP gain in dB is the frame's suppression in dB times the profile's weight, taken as Q15 (0.5, 0.75
+// and 1.0): the chosen reading, as it keeps near-end speech in double talk better than the Q14 one.
+constexpr int16_t kNlpWeights[4] = {0, 16384, 24576, 32767};
 
 int Bins(const aec_Instance& instance) {
     return instance.params.working.row.fftSize / 2;
@@ -125,7 +127,7 @@ void ApplyNlp(aec_Instance& instance, Frame& frame) {
     } else {
         const int64_t logGain = ProductRatio(SumProducts(b.workMagnitude, b.micMagnitude, bins)) +
                                 int64_t{MagToLog(frame.hdGain)};
-        const int64_t weighted = (logGain * kNlpWeights[profile]) >> 14;
+        const int64_t weighted = (logGain * kNlpWeights[profile]) >> 15;
         frame.nlpGain = Sat16(LogToMag(static_cast<int32_t>(std::max<int64_t>(weighted, kLogFloor))));
     }
     Scale(b.workMagnitude, bins, frame.nlpGain);
