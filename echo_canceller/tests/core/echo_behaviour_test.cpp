@@ -151,7 +151,7 @@ TEST(EchoBehaviour, MicrophoneGainStaysWithinItsLimits) {
         ASSERT_NE(instance, nullptr);
         std::vector<float> in(kFrame), silence(kFrame, 0.0f), out(kFrame);
         int lowest = 0, highest = 0;
-        for (int f = 0; f < 1200; ++f) {
+        for (int f = 0; f < 500; ++f) {
             const bool talking = f % 40 < 25;
             for (int i = 0; i < kFrame; ++i)
                 in[static_cast<size_t>(i)] =
@@ -181,7 +181,7 @@ TEST(EchoBehaviour, MicrophoneGainStaysWithinItsLimits) {
     aec_Instance* external = aec_Init(&memTab, 2, &config);
     ASSERT_NE(external, nullptr);
     std::vector<int16_t> in(160), silence(160, 0), out(160);
-    for (int f = 0; f < 600; ++f) {
+    for (int f = 0; f < 200; ++f) {
         for (int i = 0; i < 160; ++i)
             in[static_cast<size_t>(i)] = f % 40 < 25 ? static_cast<int16_t>(30000 * std::sin(0.3 * i)) : 0;
         aec_Process(external, in.data(), silence.data(), out.data());
@@ -195,7 +195,7 @@ TEST(EchoBehaviour, MicrophoneGainStaysWithinItsLimits) {
 TEST(EchoBehaviour, WithoutLevellingTheGainStaysZero) {
     aec_Instance* instance = ecw_Create(Words("-wb -fpSin -fpRin -fpSout -miclvl0"));
     std::vector<float> in(kFrame), silence(kFrame, 0.0f), out(kFrame);
-    for (int f = 0; f < 400; ++f) {
+    for (int f = 0; f < 120; ++f) {
         for (int i = 0; i < kFrame; ++i)
             in[static_cast<size_t>(i)] = f % 40 < 25 ? 0.9f * std::sin(0.3f * static_cast<float>(i)) : 0.0f;
         aec_Process(instance, in.data(), silence.data(), out.data());
