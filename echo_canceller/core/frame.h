@@ -27,11 +27,14 @@ struct Frame {
     int sinExp = 0;
     int32_t micLevel = 0; // hundredths of a dB
     int32_t outLevel = 0;
-    int16_t hdGain = 0x7FFF;  // Q15, half-duplex gain
-    int16_t nlpGain = 0x7FFF; // Q15
-    int16_t compGain = 8192;  // Q13, companding gain
-    bool nearActive = false;
-    bool outActive = false;
+    int16_t hdGain = 0x7FFF;           // Q15, half-duplex gain
+    int16_t nlpGain = 0x7FFF;          // Q15
+    int16_t compGain = 8192;           // Q13, companding gain
+    bool farPresent = false;           // the reference detector's hangover runs
+    bool nearActive = false;           // the working spectrum after noise removal is active
+    bool echoSuppressedActive = false; // ... and after echo suppression
+    bool residualActive = false;       // ... after the half-duplex gain, against the output trackers
+    bool outActive = false;            // the spectrum after the NLP gain is active
 };
 
 } // namespace aec

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "aec.h"
+#include "options/option_word.h"
 #include "stages/stage_states.h"
 
 #include <cstdint>
@@ -43,3 +44,12 @@ inline bool aec_IsInstance(const aec_Instance* p) {
 
 // Capacity and working values of a config that aec_CheckConfig accepts.
 aec_Params aec_DeriveParams(const aec_Config& config);
+
+namespace aec {
+
+// One field of the instance's option word.
+inline int OptionValue(const aec_Instance& instance, Field f) {
+    return static_cast<int>(GetField(instance.params.config.options, f));
+}
+
+} // namespace aec

@@ -1,25 +1,41 @@
 #include "stages/level_control.h"
 
 #include "core/instance.h"
+#include "dsp/fixed_point.h"
+#include "dsp/log_domain.h"
+#include "dsp/spectrum.h"
+#include "options/option_word.h"
+#include "stages/activity.h"
+#include "stages/arc.h"
+#include "stages/companding.h"
+#include "stages/mic_levelling.h"
+#include "stages/nlp_attenuation.h"
+#include "stages/reference_detector.h"
 
 #include <cstring>
 
 namespace aec {
 namespace {
 
-constexpr int kArcBytesPerBin = 2 + 2; // smoothed filter gain, ARC gain
 constexpr int16_t kReferenceStart = -6000;
 constexpr int16_t kHdTrackerStart[3] = {-10000, -3000, -6000};
 constexpr int16_t kAttenuationStart = -6000;
 constexpr int16_t kOutputTrackerStart = -6000;
-constexpr int16_t kUnityCompanding = 8192;
 
 constexpr ActivityPair kIdlePair{kTrackerFloor, kTrackerFloor};
+
+int Bins(const aec_Instance& instance) {
+    return instance.params.working.row.fftSize / 2;
+}
+
+ArcPlanes Arc(aec_Instance& instance) {
+    return GetArcPlanes(instance.arcState, instance.params.capacity.row.fftSize / 2);
+}
 
 } // namespace
 
 int ArcStateBytes(int bins) {
-    return bins * kArcBytesPerBin;
+    return ArcBytes(bins);
 }
 
 int LevelControlScratchBytes(int) {
@@ -39,18 +55,65 @@ void ResetLevelControl(aec_Instance& instance) {
     std::memset(instance.arcState, 0, static_cast<size_t>(ArcStateBytes(bins)));
 }
 
-// Not built yet: each of the following applies no gain.
-void UpdateReferenceDetector(aec_Instance&, Frame& frame) {
-    frame.hdGain = 0x7FFF;
+void UpdateReferenceDetector(aec_Instance& instance, Frame& frame) {
+    const HalfDuplexSettings hd{OptionValue(instance, kHdDepth), OptionValue(instance, kHdAlg),
+                                OptionValue(instance, kHdSpeed)};
+    const int32_t refLevel = SpectrumLevel(frame.buf.refMagnitude, Bins(instance));
+    const ReferenceResult r = UpdateReference(instance.stages.reference, refLevel, frame.micLevel, hd);
+    frame.farPresent = r.present;
+    frame.hdGain = r.hdGain;
 }
-void ApplyArc(aec_Instance&, Frame&) {}
-void AttenuateNlp(aec_Instance&, Frame&) {}
-void UpdateCompanding(aec_Instance&, Frame& frame) {
-    frame.compGain = kUnityCompanding;
+
+void ApplyArc(aec_Instance& instance, Frame& frame) {
+    if (OptionValue(instance, kArcLevel) != 0)
+        ScaleByArc(Arc(instance), Bins(instance), frame.buf.echoEstimate);
 }
-void UpdateArc(aec_Instance&, Frame&) {}
-void LevelMicrophone(aec_Instance& instance, Frame&) {
+
+void AttenuateNlp(aec_Instance& instance, Frame& frame) {
+    const int bins = Bins(instance);
+    int32_t* work = frame.buf.workMagnitude;
+    AttenuationState& s = instance.stages.attenuation;
+    const int32_t db = UpdateAttenuation(s, frame.nearActive, frame.outActive, SpectrumLevel(work, bins),
+                                         OptionValue(instance, kNlpStrength));
+    if (db < 0) {
+        const int64_t gain = LogToMag(db); // Q15, below 1.0
+        for (int k = 0; k < bins; ++k)
+            work[k] = static_cast<int32_t>((work[k] * gain) >> 15);
+    }
+    // The state machine's own pair follows the output as it leaves; the residual test of the next
+    // frame compares with it.
+    UpdateActivity(s.activity, SpectrumLevel(work, bins));
+}
+
+void UpdateCompanding(aec_Instance& instance, Frame& frame) {
+    frame.compGain = CompandingGain(OptionValue(instance, kCompProfile), frame.outLevel);
+}
+
+void UpdateArc(aec_Instance& instance, Frame& frame) {
+    const int arcLevel = OptionValue(instance, kArcLevel);
+    if (arcLevel == 0 || OptionValue(instance, kEchoSupp) == 0)
+        return;
+    UpdateArcGains(Arc(instance), frame.buf.binGains, Bins(instance),
+                   frame.nearActive && frame.residualActive, arcLevel);
+}
+
+void LevelMicrophone(aec_Instance& instance, Frame& frame) {
+    const aec_Config& config = instance.params.config;
+    const bool internal = OptionValue(instance, kMicLevelling) == 1;
+    if (!internal && config.callback == nullptr) {
+        instance.micGainDb = 0;
+        return;
+    }
+    const LevellingInput in{frame.micLevel, frame.outLevel, frame.echoSuppressedActive,
+                            OptionValue(instance, kMicSpeed) == 1};
+    const int result = LevellingResult(instance.stages.levelling, in);
+    if (internal) {
+        instance.micGainDb = NextMicGain(instance.micGainDb, result, OptionValue(instance, kMicLimits));
+        return;
+    }
     instance.micGainDb = 0;
+    if (result != 0)
+        config.callback(config.user, 0, result);
 }
 
 } // namespace aec

@@ -41,6 +41,12 @@ struct MicLevellingState {
     int16_t closeGap;
 };
 
+// Which plane of each adaptive-filter history ring holds frame 0.
+struct FilterRing {
+    int16_t refHead;
+    int16_t micHead;
+};
+
 struct StageStates {
     ActivityPair afterNoiseRemoval;
     ActivityPair afterEchoSuppression;
@@ -48,6 +54,7 @@ struct StageStates {
     ReferenceDetectorState reference;
     AttenuationState attenuation;
     MicLevellingState levelling;
+    FilterRing filterRing;
     uint32_t comfortNoiseSeed;
 };
 

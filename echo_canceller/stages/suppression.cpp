@@ -1,44 +1,151 @@
 #include "stages/suppression.h"
 
 #include "core/instance.h"
+#include "dsp/block_fft.h"
+#include "dsp/fixed_point.h"
+#include "dsp/log_domain.h"
+#include "dsp/spectrum.h"
+#include "dsp/windowing.h"
+#include "options/option_word.h"
+#include "stages/activity.h"
+#include "stages/comfort_noise.h"
+#include "stages/echo_suppressor.h"
+#include "stages/noise_suppressor.h"
+#include "stages/spectral_peaks.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace aec {
 namespace {
 
-constexpr int kNoiseBytesPerBin = 4 + 2; // noise estimate, smoothed noise weight
-constexpr int kNoiseFrameBytes = 2;      // frame-wide floor level
+// The NLP gain in dB is the frame's suppression in dB times the profile's weight, taken as Q15 (0.5, 0.75
+// and 1.0): the chosen reading, as it keeps near-end speech in double talk better than the Q14 one.
+constexpr int16_t kNlpWeights[4] = {0, 16384, 24576, 32767};
+
+int Bins(const aec_Instance& instance) {
+    return instance.params.working.row.fftSize / 2;
+}
+
+NoisePlanes Noise(aec_Instance& instance) {
+    return GetNoisePlanes(instance.noiseState, instance.params.capacity.row.fftSize / 2);
+}
+
+// 0x7FFF, the largest Q15 gain, counts as 1.0.
+void Scale(int32_t* work, int bins, int16_t gainQ15) {
+    if (gainQ15 == INT16_MAX)
+        return;
+    for (int k = 0; k < bins; ++k)
+        work[k] = static_cast<int32_t>((int64_t{work[k]} * gainQ15) >> 15);
+}
+
+int32_t Level(const int32_t* work, int bins) {
+    return SpectrumLevel(work, bins);
+}
+
+// Sums of work x mic and mic x mic over the bins, exact.
+struct Products {
+    unsigned __int128 cross = 0;
+    unsigned __int128 power = 0;
+};
+
+Products SumProducts(const int32_t* work, const int32_t* mic, int bins) {
+    Products p;
+    for (int k = 0; k < bins; ++k) {
+        const uint64_t m = static_cast<uint64_t>(std::max(0, mic[k]));
+        p.cross += static_cast<uint64_t>(std::max(0, work[k])) * m;
+        p.power += m * m;
+    }
+    return p;
+}
+
+// The ratio of the two sums in hundredths of a dB, both reduced to 64 bits with one shift.
+int32_t ProductRatio(const Products& p) {
+    if (p.power == 0)
+        return 0;
+    if (p.cross == 0)
+        return kLogFloor;
+    const unsigned __int128 larger = std::max(p.cross, p.power);
+    int shift = 0;
+    while ((larger >> shift) > UINT64_MAX)
+        ++shift;
+    const uint64_t cross = static_cast<uint64_t>(p.cross >> shift);
+    const uint64_t power = static_cast<uint64_t>(p.power >> shift);
+    if (cross == 0)
+        return kLogFloor;
+    return LogRatio(cross, power);
+}
 
 } // namespace
 
 int NoiseStateBytes(int bins) {
-    return bins * kNoiseBytesPerBin + kNoiseFrameBytes;
+    return NoiseBytes(bins);
 }
 
-int SuppressionScratchBytes(int) {
-    return 0;
+int SuppressionScratchBytes(int bins) {
+    return EchoSuppressorScratchBytes(bins);
 }
 
 void ResetSuppression(aec_Instance& instance) {
     const int bins = instance.params.capacity.row.fftSize / 2;
-    std::memset(instance.noiseState, 0, static_cast<size_t>(NoiseStateBytes(bins)));
+    std::fill_n(static_cast<unsigned char*>(instance.noiseState), NoiseStateBytes(bins), 0);
     instance.stages.comfortNoiseSeed = 0;
 }
 
 void SuppressNoiseAndEcho(aec_Instance& instance, Frame& frame) {
-    // Not built yet: the working spectrum is the microphone spectrum.
-    const int bins = instance.params.working.row.fftSize / 2;
-    std::memcpy(frame.buf.workMagnitude, frame.buf.micMagnitude, static_cast<size_t>(bins) * sizeof(int32_t));
+    const int bins = Bins(instance);
+    FrameBuffers& b = frame.buf;
+    StageStates& st = instance.stages;
+    const NoisePlanes noise = Noise(instance);
+    const NoiseRow& noiseRow = GetNoiseRow(OptionValue(instance, kNoiseSupp));
+    const int echoSupp = OptionValue(instance, kEchoSupp);
+
+    RemoveNoise(noise, b.micMagnitude, bins, noiseRow.factorA, b.workMagnitude);
+    frame.nearActive = UpdateActivity(st.afterNoiseRemoval, Level(b.workMagnitude, bins));
+
+    if (echoSupp != 0)
+        SuppressEcho(GetEchoRow(echoSupp), b.binGains, b.echoEstimate, bins, b.shared, b.workMagnitude);
+    frame.echoSuppressedActive = UpdateActivity(st.afterEchoSuppression, Level(b.workMagnitude, bins));
+
+    Scale(b.workMagnitude, bins, frame.hdGain);
+    frame.residualActive = TestActivity(st.attenuation.activity, Level(b.workMagnitude, bins));
+
+    UpdateNoiseEstimate(noise, b.micMagnitude, bins,
+                        {OptionValue(instance, kNcSpeed) != 0, !frame.nearActive && !frame.farPresent});
+    MarkSpectralPeaks(b.micMagnitude, bins, frame.nearActive, b.binFlags);
+    if (echoSupp != 0)
+        HoldEchoFloor(GetEchoRow(echoSupp), frame.nearActive, b.echoEstimate, b.micMagnitude, bins,
+                      b.workMagnitude);
+    ApplyNoiseGains(noise, noiseRow, frame.nearActive, b.binFlags, bins, b.workMagnitude);
 }
 
-void ApplyNlp(aec_Instance&, Frame& frame) {
-    // Not built yet: no NLP attenuation beyond the half-duplex gain, which is left unapplied.
-    frame.nlpGain = frame.hdGain;
+void ApplyNlp(aec_Instance& instance, Frame& frame) {
+    const int bins = Bins(instance);
+    FrameBuffers& b = frame.buf;
+    const int profile = OptionValue(instance, kNlpProfile);
+    if (profile == 0) {
+        frame.nlpGain = frame.hdGain;
+    } else {
+        const int64_t logGain = ProductRatio(SumProducts(b.workMagnitude, b.micMagnitude, bins)) +
+                                int64_t{MagToLog(frame.hdGain)};
+        const int64_t weighted = (logGain * kNlpWeights[profile]) >> 15;
+        frame.nlpGain = Sat16(LogToMag(static_cast<int32_t>(std::max<int64_t>(weighted, kLogFloor))));
+    }
+    Scale(b.workMagnitude, bins, frame.nlpGain);
+    frame.outActive = UpdateActivity(instance.stages.afterNlp, Level(b.workMagnitude, bins));
 }
 
-void AddComfortNoise(aec_Instance&, Frame&) {
-    // Not built yet: no comfort noise.
+void AddComfortNoise(aec_Instance& instance, Frame& frame) {
+    const aec_Working& w = instance.params.working;
+    const int n = w.row.fftSize;
+    FrameBuffers& b = frame.buf;
+    const ComfortNoiseSettings settings{OptionValue(instance, kCngLevel), OptionValue(instance, kCngType),
+                                        OptionValue(instance, kCngShaping), w.rateConst1, w.rateConst2};
+    // The reference spectrum and the echo estimate are no longer needed: they hold the noise spectrum and
+    // the shaped noise magnitudes.
+    int exp = MakeComfortNoise(settings, Noise(instance).estimate, kNoiseFraction, n,
+                               instance.stages.comfortNoiseSeed, b.echoEstimate, b.rinSpectrum);
+    exp = InverseBlockFft(n, b.rinSpectrum, exp, b.work, b.shared);
+    SynthesiseInto(b.work, exp, w.window, w.synthesisGain, n, w.soutFormat, instance.outAccumulator);
 }
 
 } // namespace aec

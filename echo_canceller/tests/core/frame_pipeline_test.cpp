@@ -26,10 +26,16 @@ aec_Config Config(int rateMode, uint32_t format, int16_t delayMs = 0) {
     return c;
 }
 
+// Comfort noise shaped by the noise estimate alone: silence in gives silence out.
+aec_Config WithoutWhiteNoise(aec_Config c) {
+    c.options = SetField(c.options, kCngType, 1);
+    return c;
+}
+
 class ZeroFrame : public testing::TestWithParam<uint32_t> {};
 
 TEST_P(ZeroFrame, GivesTheSilentLevel) {
-    EngineMemory m(Config(1, GetParam()));
+    EngineMemory m(WithoutWhiteNoise(Config(1, GetParam())));
     ASSERT_NE(m.instance, nullptr);
     std::vector<int32_t> zeros(320, 0);
     std::vector<unsigned char> out(4 * 320 + 16, 7);
@@ -78,7 +84,7 @@ TEST(FramePipeline, ReferenceDelayPostponesTheReference) {
 }
 
 TEST(FramePipeline, NonFiniteFloatInputIsSilence) {
-    EngineMemory m(Config(1, kFormatFloat));
+    EngineMemory m(WithoutWhiteNoise(Config(1, kFormatFloat)));
     ASSERT_NE(m.instance, nullptr);
     std::vector<float> in(320, 0.0f), out(320);
     in[10] = std::numeric_limits<float>::quiet_NaN();
@@ -113,12 +119,12 @@ TEST(FramePipeline, HugeFloatInputIsHeldAtTwiceFullScale) {
 TEST(FramePipeline, FullScale16BitInputSaturates) {
     EngineMemory m(Config(0, kFormat16Bit));
     ASSERT_NE(m.instance, nullptr);
-    std::vector<int16_t> in(160), out(160);
+    std::vector<int16_t> in(160), silence(160, 0), out(160);
     int peak = 0;
     for (int f = 0; f < 8; ++f) {
         for (int i = 0; i < 160; ++i)
             in[i] = (i / 20) % 2 ? int16_t{32767} : int16_t{-32768};
-        aec_Process(m.instance, in.data(), in.data(), out.data());
+        aec_Process(m.instance, in.data(), silence.data(), out.data());
         for (int16_t v : out)
             peak = std::max(peak, std::abs(static_cast<int>(v)));
     }
@@ -153,7 +159,7 @@ TEST(FramePipeline, HighPassClearsTheLowestBins) {
 }
 
 TEST(FramePipeline, ResetClearsHistoriesAndLevels) {
-    EngineMemory m(Config(1, kFormat16Bit));
+    EngineMemory m(WithoutWhiteNoise(Config(1, kFormat16Bit)));
     ASSERT_NE(m.instance, nullptr);
     std::vector<int16_t> tone(320), silence(320, 0), out(320);
     for (int i = 0; i < 320; ++i)

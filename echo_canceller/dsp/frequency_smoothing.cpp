@@ -1,0 +1,24 @@
+#include "dsp/frequency_smoothing.h"
+
+#include <algorithm>
+
+namespace aec {
+
+void SmoothAcross(const int32_t* in, int bins, int width, int32_t* out) {
+    const int half = width / 2;
+    int64_t sum = 0;
+    int lo = 0;
+    int hi = 0; // the window is in[lo .. hi - 1]
+    for (int k = 0; k < bins; ++k) {
+        const int wantHi = std::min(bins, k + half + 1);
+        const int wantLo = std::max(0, k - half);
+        for (; hi < wantHi; ++hi)
+            sum += in[hi];
+        for (; lo < wantLo; ++lo)
+            sum -= in[lo];
+        const int64_t count = hi - lo;
+        out[k] = static_cast<int32_t>(sum >= 0 ? (sum + count / 2) / count : -((-sum + count / 2) / count));
+    }
+}
+
+} // namespace aec

@@ -1,0 +1,46 @@
+#include "stages/arc.h"
+
+#include "dsp/fixed_point.h"
+#include "dsp/log_domain.h"
+
+#include <algorithm>
+
+namespace aec {
+namespace {
+
+constexpr int32_t kActiveRate = 163; // of 32768 per frame
+constexpr int32_t kQuietRate = 54;
+constexpr int32_t kGainOffset = 33;
+constexpr int32_t kRaisePerLevel = 600;
+constexpr int32_t kUnity = 4096; // Q12
+
+} // namespace
+
+int ArcBytes(int capBins) {
+    return capBins * static_cast<int>(2 * sizeof(int16_t));
+}
+
+ArcPlanes GetArcPlanes(void* state, int capBins) {
+    auto* smoothed = static_cast<int16_t*>(state);
+    return {smoothed, smoothed + capBins};
+}
+
+void UpdateArcGains(const ArcPlanes& planes, const int16_t* filterGains, int bins, bool active,
+                    int arcLevel) {
+    const int32_t rate = active ? kActiveRate : kQuietRate;
+    const int32_t raise = kRaisePerLevel * std::clamp(arcLevel, 0, 3);
+    for (int k = 0; k < bins; ++k) {
+        const int32_t s = planes.smoothed[k];
+        const int32_t moved = s + static_cast<int32_t>(ShiftRound(int64_t{filterGains[k] - s} * rate, 15));
+        planes.smoothed[k] = Sat16(moved);
+        const int32_t raised = LogToMag(MagToLog(planes.smoothed[k] + kGainOffset) + raise);
+        planes.gain[k] = raised < 32768 ? static_cast<int16_t>(kUnity) : Sat16(raised / 8);
+    }
+}
+
+void ScaleByArc(const ArcPlanes& planes, int bins, int32_t* echo) {
+    for (int k = 0; k < bins; ++k)
+        echo[k] = Sat32((int64_t{echo[k]} * planes.gain[k]) >> 12);
+}
+
+} // namespace aec

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+// Spectral noise removal: a per-bin noise estimate tracked from the microphone magnitude, subtracted
+// once before echo suppression (factor A) and once more with a smoothed per-bin weight and a frame-wide
+// floor. The state lies in block 0: the estimates (32-bit, magnitudes with kNoiseFraction fractional
+// bits), the weights (16-bit, Q12) strided by the capacity's bins, then the floor level (16-bit,
+// hundredths of a dB, 0 or below).
+namespace aec {
+
+inline constexpr int kNoiseFraction = 10;
+
+struct NoisePlanes {
+    int32_t* estimate;
+    int16_t* weight;
+    int16_t* floorLevel;
+};
+
+int NoiseBytes(int capBins);
+NoisePlanes GetNoisePlanes(void* state, int capBins);
+
+// One row of the noiseSupp table (0 .. 7).
+struct NoiseRow {
+    int16_t factorA; // Q12
+    int16_t factorB; // Q12
+    int16_t floorInactive;
+    int16_t floorActive;
+};
+const NoiseRow& GetNoiseRow(int noiseSupp);
+
+// Step 1: work = max(0, mic - noise x A).
+void RemoveNoise(const NoisePlanes& planes, const int32_t* mic, int bins, int16_t factorA, int32_t* work);
+
+// Why the estimate moves as it does this frame.
+struct NoiseCase {
+    bool fast;  // ncSpeed 1
+    bool quiet; // no near-end speech and no far-end signal
+};
+// Step 5: each estimate moves towards the microphone magnitude.
+void UpdateNoiseEstimate(const NoisePlanes& planes, const int32_t* mic, int bins, NoiseCase c);
+
+// Step 8: the floor moves towards the row's floor for the frame, each weight towards factor B where the
+// bin's presence flag is set (else factor A), and work becomes the larger of work - weight x noise and
+// work under the floor gain.
+void ApplyNoiseGains(const NoisePlanes& planes, const NoiseRow& row, bool active, const uint8_t* presence,
+                     int bins, int32_t* work);
+
+// The estimate of bin k as a magnitude.
+inline int32_t NoiseMagnitude(const NoisePlanes& planes, int k) {
+    return planes.estimate[k] >> kNoiseFraction;
+}
+
+} // namespace aec

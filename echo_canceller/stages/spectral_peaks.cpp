@@ -1,0 +1,31 @@
+#include "stages/spectral_peaks.h"
+
+#include "dsp/log_domain.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace aec {
+namespace {
+
+constexpr int32_t kRise = 150;
+constexpr int32_t kMargin = 600;
+constexpr int32_t kFall = 1200;
+constexpr int32_t kLowest = -5000;
+
+} // namespace
+
+void MarkSpectralPeaks(const int32_t* magnitude, int bins, bool active, uint8_t* presence) {
+    if (!active) {
+        std::memset(presence, 0, static_cast<size_t>(bins));
+        return;
+    }
+    int32_t envelope = bins > 0 ? MagToLog(magnitude[0]) : 0;
+    for (int k = 0; k < bins; ++k) {
+        const int32_t level = MagToLog(magnitude[k]);
+        envelope = std::clamp(level, envelope - kFall, envelope + kRise);
+        presence[k] = level >= envelope + kMargin && level >= kLowest ? 1 : 0;
+    }
+}
+
+} // namespace aec

@@ -1,0 +1,119 @@
+#include "stages/comfort_noise.h"
+#include "stages/echo_suppressor.h"
+#include "stages/noise_suppressor.h"
+#include "stages/spectral_peaks.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace aec;
+
+constexpr int kBins = 64;
+
+struct NoiseState {
+    std::vector<unsigned char> bytes = std::vector<unsigned char>(static_cast<size_t>(NoiseBytes(kBins)), 0);
+    NoisePlanes planes = GetNoisePlanes(bytes.data(), kBins);
+};
+
+std::vector<int32_t> RandomMagnitudes(uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int32_t> u(0, 50000);
+    std::vector<int32_t> m(kBins);
+    for (int32_t& v : m)
+        v = u(rng);
+    return m;
+}
+
+TEST(NoiseSuppression, LevelZeroLeavesTheMagnitudeUnchanged) {
+    NoiseState s;
+    const NoiseRow& row = GetNoiseRow(0);
+    const std::vector<uint8_t> presence(kBins, 0);
+    for (uint32_t f = 0; f < 50; ++f) {
+        const std::vector<int32_t> mic = RandomMagnitudes(f);
+        std::vector<int32_t> work(kBins);
+        RemoveNoise(s.planes, mic.data(), kBins, row.factorA, work.data());
+        UpdateNoiseEstimate(s.planes, mic.data(), kBins, {false, f % 2 == 0});
+        ApplyNoiseGains(s.planes, row, f % 3 == 0, presence.data(), kBins, work.data());
+        ASSERT_EQ(work, mic) << f;
+    }
+}
+
+TEST(NoiseSuppression, SteadyNoiseIsRemovedDownToTheFloor) {
+    NoiseState s;
+    const NoiseRow& row = GetNoiseRow(7);
+    const std::vector<uint8_t> presence(kBins, 0);
+    const std::vector<int32_t> mic(kBins, 3000);
+    std::vector<int32_t> work(kBins);
+    for (int f = 0; f < 400; ++f) {
+        RemoveNoise(s.planes, mic.data(), kBins, row.factorA, work.data());
+        UpdateNoiseEstimate(s.planes, mic.data(), kBins, {true, true});
+        ApplyNoiseGains(s.planes, row, false, presence.data(), kBins, work.data());
+    }
+    EXPECT_NEAR(NoiseMagnitude(s.planes, 5), 3000, 3);
+    EXPECT_EQ(*s.planes.floorLevel, -7000);
+    for (int32_t v : work)
+        EXPECT_LE(v, 1) << "70 dB below 3000";
+}
+
+TEST(EchoSuppression, RemovesTheScaledEstimateAndKeepsTheFloor) {
+    const EchoRow& row = GetEchoRow(7);
+    std::vector<int16_t> gains(kBins, 32767);
+    std::vector<int32_t> echo(kBins, 1000), work(kBins, 5000), mic(kBins, 5000);
+    std::vector<int32_t> scratch(static_cast<size_t>(EchoSuppressorScratchBytes(kBins) / 4));
+    SuppressEcho(row, gains.data(), echo.data(), kBins, scratch.data(), work.data());
+    for (int32_t v : work)
+        EXPECT_EQ(v, 0) << "(6 + 6 x 1.0) x 1000 exceeds 5000";
+    HoldEchoFloor(row, true, echo.data(), mic.data(), kBins, work.data());
+    for (int32_t v : work)
+        EXPECT_EQ(v, 12) << "4 x 1000 at -50 dB, truncated";
+    // Without a filter gain only factor 1 and the -30 dB gain floor apply.
+    std::fill(gains.begin(), gains.end(), int16_t{0});
+    std::fill(work.begin(), work.end(), 8000);
+    SuppressEcho(row, gains.data(), echo.data(), kBins, scratch.data(), work.data());
+    for (int32_t v : work)
+        EXPECT_NEAR(v, 8000 - 6000 - 190, 2);
+}
+
+TEST(SpectralPeaks, MarksHarmonicsOnlyInActiveFrames) {
+    std::vector<int32_t> m(kBins, 300);
+    for (int k = 4; k < kBins; k += 8)
+        m[static_cast<size_t>(k)] = 30000;
+    std::vector<uint8_t> presence(kBins, 7);
+    MarkSpectralPeaks(m.data(), kBins, true, presence.data());
+    for (int k = 0; k < kBins; ++k)
+        EXPECT_EQ(presence[static_cast<size_t>(k)], k % 8 == 4 ? 1 : 0) << k;
+    MarkSpectralPeaks(m.data(), kBins, false, presence.data());
+    EXPECT_EQ(presence, std::vector<uint8_t>(kBins, 0));
+}
+
+TEST(ComfortNoise, RestartsFromTheSameSeedAndScalesWithTheLevel) {
+    const int n = 2 * kBins;
+    const std::vector<int32_t> noise(kBins, 0);
+    std::vector<int32_t> shaped(kBins);
+    std::vector<int16_t> a(static_cast<size_t>(n + 2)), b(a.size());
+    uint32_t seed = 0;
+    const ComfortNoiseSettings white0{0, 0, 0, 8691, 6809};
+    const int expA = MakeComfortNoise(white0, noise.data(), kNoiseFraction, n, seed, shaped.data(), a.data());
+    EXPECT_NE(seed, 0u);
+    seed = 0;
+    const int expB = MakeComfortNoise(white0, noise.data(), kNoiseFraction, n, seed, shaped.data(), b.data());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(expA, expB);
+    EXPECT_NE(a, std::vector<int16_t>(a.size(), 0)) << "small but not zero";
+    EXPECT_EQ(a[1], 0);
+    EXPECT_EQ(a[static_cast<size_t>(n)], 0);
+    // Level 7 lies 35 dB above level 0: about 56 times the values, 5 to 6 steps of the exponent.
+    seed = 0;
+    const int exp7 = MakeComfortNoise({7, 0, 0, 8691, 6809}, noise.data(), kNoiseFraction, n, seed,
+                                      shaped.data(), b.data());
+    EXPECT_NEAR(expA - exp7, 6, 1);
+    // Shaped only, without a noise estimate: silence.
+    seed = 0;
+    MakeComfortNoise({7, 1, 2, 8691, 6809}, noise.data(), kNoiseFraction, n, seed, shaped.data(), b.data());
+    EXPECT_EQ(b, std::vector<int16_t>(b.size(), 0));
+}
+
+} // namespace
