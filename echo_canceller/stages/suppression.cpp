@@ -18,9 +18,10 @@
 namespace aec {
 namespace {
 
-// The NLP gain in dB is the frame's suppression in dB times the profile's weight, taken as Q15 (0.5, 0.75
-// and 1.0): the chosen reading, as it keeps near-end speech in double talk better than the Q14 one.
+// The NLP gain in dB is the frame's suppression in dB times the profile's weight with Q14 scaling, so the
+// weights 16384, 24576 and 32767 count as 1.0, 1.5 and 2.0.
 constexpr int16_t kNlpWeights[4] = {0, 16384, 24576, 32767};
+constexpr int kNlpWeightShift = 14;
 
 int Bins(const aec_Instance& instance) {
     return instance.params.working.row.fftSize / 2;
@@ -127,7 +128,7 @@ void ApplyNlp(aec_Instance& instance, Frame& frame) {
     } else {
         const int64_t logGain = ProductRatio(SumProducts(b.workMagnitude, b.micMagnitude, bins)) +
                                 int64_t{MagToLog(frame.hdGain)};
-        const int64_t weighted = (logGain * kNlpWeights[profile]) >> 15;
+        const int64_t weighted = (logGain * kNlpWeights[profile]) >> kNlpWeightShift;
         frame.nlpGain = Sat16(LogToMag(static_cast<int32_t>(std::max<int64_t>(weighted, kLogFloor))));
     }
     Scale(b.workMagnitude, bins, frame.nlpGain);
