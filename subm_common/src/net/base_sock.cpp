@@ -29,11 +29,16 @@ BaseSock::~BaseSock() {
 bool BaseSock::Close() {
     cmn::TimedLockGuard guard(_sockMutex, L"Close");
     const os::SocketHandle handle = _handle.exchange(os::kInvalidSocket);
-    _selected = false;
+    SetSelected(false);
     if (handle == os::kInvalidSocket)
         return false;
     os::ShutdownAndClose(handle);
     return true;
+}
+
+void BaseSock::SetSelected(bool selected) {
+    _selection.fetch_add(1);
+    _selected = selected;
 }
 
 SockAddr BaseSock::GetLocalAddr() const {

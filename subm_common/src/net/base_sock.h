@@ -53,9 +53,11 @@ public:
     SockAddr GetLocalAddr() const;
 
     cmn::NamedMutex& SockMutex() { return _sockMutex; }
-    // Set by the manager while the handle's events are to be waited for.
+    // Set by the manager while the handle's events are to be waited for. Every change (and every close)
+    // starts a new selection, so readiness seen for an earlier one is not taken for the current handle.
     bool IsSelected() const { return _selected.load(); }
-    void SetSelected(bool selected) { _selected = selected; }
+    void SetSelected(bool selected);
+    uint64_t GetSelection() const { return _selection.load(); }
 
 protected:
     bool _IsSocketLogging() const;
@@ -70,6 +72,7 @@ protected:
 
 private:
     std::atomic<bool> _selected{false};
+    std::atomic<uint64_t> _selection{0};
     const uint64_t _serial;
 };
 

@@ -106,7 +106,7 @@ void NetManager::_Process() {
             break;
         didWork = false;
         for (size_t i = 0; i < _active.size(); ++i)
-            didWork = _HandleSocketEvents(*_active[i], _polled[i]) || didWork;
+            didWork = _HandleSocketEvents(*_active[i], _polled[i], _polledSelection[i]) || didWork;
         _passes.fetch_add(1);
     }
     _DropAll();
@@ -115,8 +115,11 @@ void NetManager::_Process() {
 
 void NetManager::_PollActive(int timeoutMs) {
     _polled.assign(_active.size(), os::PollEntry{});
+    _polledSelection.assign(_active.size(), 0);
     for (size_t i = 0; i < _active.size(); ++i) {
         const BaseSock& socket = *_active[i];
+        // Read before the handle: a later change of either shows as a new selection.
+        _polledSelection[i] = socket.GetSelection();
         const uint32_t wanted = ToPollWanted(socket.GetWantedEvents());
         if (wanted != 0 && socket.IsSelected())
             _polled[i] = os::PollEntry{socket.GetHandle(), wanted, 0};
@@ -174,13 +177,14 @@ void NetManager::_DropAll() {
         }
         _active.clear();
         _polled.clear();
+        _polledSelection.clear();
         _pending = false;
         _activeCount = 0;
     }
     dropped.clear();
 }
 
-bool NetManager::_HandleSocketEvents(BaseSock& socket, const os::PollEntry& polled) {
+bool NetManager::_HandleSocketEvents(BaseSock& socket, const os::PollEntry& polled, uint64_t selection) {
     bool connected = false;
     uint32_t ready = 0;
     {
@@ -188,8 +192,8 @@ bool NetManager::_HandleSocketEvents(BaseSock& socket, const os::PollEntry& poll
         const os::SocketHandle handle = socket.GetHandle();
         if (handle == os::kInvalidSocket)
             return false;
-        // Readiness seen for another handle, or before the socket was selected, does not count.
-        if (polled.handle == handle && socket.IsSelected())
+        // Readiness seen for another handle or an earlier selection does not count.
+        if (polled.handle == handle && socket.IsSelected() && socket.GetSelection() == selection)
             ready = polled.ready;
         if (ready & os::kPollBad) {
             socket.SetSelected(false);

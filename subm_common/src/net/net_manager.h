@@ -49,7 +49,7 @@ private:
     // Applies the pending lists; false when nothing was pending.
     bool _Reconfigure();
     void _PollActive(int timeoutMs);
-    bool _HandleSocketEvents(BaseSock& socket, const os::PollEntry& polled);
+    bool _HandleSocketEvents(BaseSock& socket, const os::PollEntry& polled, uint64_t selection);
     void _Register(std::shared_ptr<BaseSock> socket, const std::wstring& line);
     void _DropAll();
 
@@ -61,6 +61,7 @@ private:
     os::PollEvent _event;
     std::vector<std::shared_ptr<BaseSock>> _active;
     std::vector<os::PollEntry> _polled; // parallel to _active, event thread only
+    std::vector<uint64_t> _polledSelection; // each socket's selection when it was polled
     cmn::NamedMutex _reconfigureMutex{L"NetManager::ReconfigureMutex"};
     std::vector<std::shared_ptr<BaseSock>> _pendingAdd;
     std::vector<uint64_t> _pendingRemove; // socket serials

@@ -231,7 +231,8 @@ TcpSock::ReadEnd TcpSock::_Receive(os::SocketHandle handle, ErrInfo& receiveErro
         auto chunk = Packet::Create(size);
         chunk->Resize(size);
         int error = 0;
-        const int64_t n = os::ReceiveBytes(handle, chunk->Data(), size, &error);
+        const uint64_t wanted = std::min(size, kMaxReceivePerPass - total);
+        const int64_t n = os::ReceiveBytes(handle, chunk->Data(), wanted, &error);
         if (n >= 0)
             _SockLog(5, Format(L"%ls: TCP socket %d (%08X): receive %d bytes", _ManagerName(), handle, GetId(),
                                static_cast<int32_t>(n)));
