@@ -34,7 +34,8 @@ TimedLockGuard::~TimedLockGuard() {
     LogAtLevel(GetEnvironment()->GetLog(), 0, LockUseReport(_lock->GetName(), _tag, use, _thresholdMs));
 }
 
-std::wstring LockUseReport(const std::wstring& name, const wchar_t* tag, const LockUse& use, uint32_t thresholdMs) {
+std::wstring LockUseReport(const std::wstring& name, const wchar_t* tag, const LockUse& use,
+                           uint32_t thresholdMs) {
     if (use.frequency == 0 || use.end - use.requested < os::MulDivU64(thresholdMs, use.frequency, 1000))
         return {};
     return Format(L"LOCK: %ls %ls: Total=%d Waiting=%d Owning=%d Release=%d", name, tag ? tag : L"",

@@ -15,7 +15,8 @@ public:
     static constexpr uint32_t kThresholdMs = 5;
 
     TimedLockGuard(NamedMutex& lock, uint32_t thresholdMs, const wchar_t* tag);
-    explicit TimedLockGuard(NamedMutex& lock, const wchar_t* tag = L"") : TimedLockGuard(lock, kThresholdMs, tag) {}
+    explicit TimedLockGuard(NamedMutex& lock, const wchar_t* tag = L"")
+        : TimedLockGuard(lock, kThresholdMs, tag) {}
     ~TimedLockGuard();
     TimedLockGuard(const TimedLockGuard&) = delete;
     TimedLockGuard& operator=(const TimedLockGuard&) = delete;
@@ -38,6 +39,7 @@ struct LockUse {
 };
 
 // The report line of a use, or the empty text when it took less than thresholdMs.
-std::wstring LockUseReport(const std::wstring& name, const wchar_t* tag, const LockUse& use, uint32_t thresholdMs);
+std::wstring LockUseReport(const std::wstring& name, const wchar_t* tag, const LockUse& use,
+                           uint32_t thresholdMs);
 
 } // namespace cmn

@@ -28,8 +28,8 @@ public:
 struct TcpSockParams {
     static constexpr uint32_t kDefaultChunk = 8192;
 
-    SockAddr localAddr;  // bound before connecting when set
-    SockAddr remoteAddr; // the peer
+    SockAddr localAddr;                    // bound before connecting when set
+    SockAddr remoteAddr;                   // the peer
     uint32_t maxSendChunk = kDefaultChunk; // bytes per packet when bytes are sent
     uint32_t recvSize = kDefaultChunk;     // bytes reserved for each received chunk
     ITcpSockManager* owner = nullptr;      // not owned

@@ -27,8 +27,8 @@ public:
 struct UdpSockParams {
     static constexpr uint32_t kDefaultRecvSize = 1432;
 
-    SockAddr recvAddr;  // unset: not bound, nothing received
-    SockAddr sendAddr;  // default destination of Send
+    SockAddr recvAddr; // unset: not bound, nothing received
+    SockAddr sendAddr; // default destination of Send
     int32_t broadcast = 0;
     uint32_t recvSize = kDefaultRecvSize; // bytes reserved for each datagram; longer ones are failures
     IUdpReceiver* receiver = nullptr;     // not owned; valid until the socket is closed

@@ -60,10 +60,12 @@ INetManager* CreateNetManager(const std::wstring& name, bool startThread) {
 NetManager::NetManager(std::wstring name, bool startThread)
     : _log(GetEnvironment()->GetLog()), _name(std::move(name)) {
     _socketLogging = IsSocketLoggingOn(_log.get(), _name);
-    LogAtLevel(_log, 0, Format(L"NetManager \"%ls\" created; logging is %ls", _name, _socketLogging ? L"ON" : L"OFF"));
+    LogAtLevel(_log, 0,
+               Format(L"NetManager \"%ls\" created; logging is %ls", _name, _socketLogging ? L"ON" : L"OFF"));
     _active.reserve(kActiveReserve);
     if (!_event.IsValid())
-        ERR_INFO("Network::NetManager::NetManager").SetSysError(_event.GetCreateError(), L"Can not create event");
+        ERR_INFO("Network::NetManager::NetManager")
+            .SetSysError(_event.GetCreateError(), L"Can not create event");
     if (startThread)
         Start();
 }
@@ -136,7 +138,9 @@ bool NetManager::_Reconfigure() {
         cmn::TimedLockGuard guard(_reconfigureMutex, L"");
         _pending = false;
         for (const uint64_t serial : _pendingRemove) {
-            const auto matches = [serial](const std::shared_ptr<BaseSock>& s) { return s->GetSerial() == serial; };
+            const auto matches = [serial](const std::shared_ptr<BaseSock>& s) {
+                return s->GetSerial() == serial;
+            };
             if (const auto it = std::find_if(_active.begin(), _active.end(), matches); it != _active.end()) {
                 {
                     cmn::TimedLockGuard socketGuard((*it)->SockMutex(), L"");
@@ -203,7 +207,8 @@ bool NetManager::_HandleSocketEvents(BaseSock& socket, const os::PollEntry& poll
         }
         constexpr uint32_t kConnectDone = os::kPollOut | os::kPollErr | os::kPollHup;
         // A readiness seen before the connect was started is looked at again now.
-        if (socket.IsConnecting() && (ready & kConnectDone) && (os::PollNow(handle, os::kPollOut) & kConnectDone)) {
+        if (socket.IsConnecting() && (ready & kConnectDone) &&
+            (os::PollNow(handle, os::kPollOut) & kConnectDone)) {
             if (const int code = os::GetPendingError(handle); code != 0) {
                 // Nothing more comes from this handle; its owner closes it.
                 socket.SetSelected(false);

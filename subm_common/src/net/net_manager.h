@@ -60,7 +60,7 @@ private:
     std::atomic<bool> _running{false};
     os::PollEvent _event;
     std::vector<std::shared_ptr<BaseSock>> _active;
-    std::vector<os::PollEntry> _polled; // parallel to _active, event thread only
+    std::vector<os::PollEntry> _polled;     // parallel to _active, event thread only
     std::vector<uint64_t> _polledSelection; // each socket's selection when it was polled
     cmn::NamedMutex _reconfigureMutex{L"NetManager::ReconfigureMutex"};
     std::vector<std::shared_ptr<BaseSock>> _pendingAdd;

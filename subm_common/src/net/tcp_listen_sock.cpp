@@ -42,8 +42,8 @@ void TcpListenSock::ReportClose(ErrInfo err) {
 
 ErrInfo TcpListenSock::_Fail(ErrInfo& err, int code, const wchar_t* format) {
     BaseSock::Close();
-    return err.SetSysError(code, Format(format, _ManagerName(), GetHandle(), GetId(), _params.localAddr.ToString(),
-                                        os::GetSystemErrorText(code)));
+    return err.SetSysError(code, Format(format, _ManagerName(), GetHandle(), GetId(),
+                                        _params.localAddr.ToString(), os::GetSystemErrorText(code)));
 }
 
 ErrInfo TcpListenSock::Open(const TcpListenSockParams& params) {
@@ -63,11 +63,13 @@ ErrInfo TcpListenSock::Open(const TcpListenSockParams& params) {
         return err.SetSysError(code, L"server socket: setsockopt SO_REUSEADDR failed");
     }
     if (const int code = os::BindSocket(handle, params.localAddr.Raw()); code != 0)
-        return _Fail(err, code, L"%ls: TCP server socket %d (%08X) bind() has failed; host = \"%ls\"; Error: %ls");
+        return _Fail(err, code,
+                     L"%ls: TCP server socket %d (%08X) bind() has failed; host = \"%ls\"; Error: %ls");
     _SockLog(0, Format(L"%ls: open TCP server socket %d (%08X): host = %ls", _ManagerName(), handle, GetId(),
                        params.localAddr.ToString()));
     if (const int code = os::ListenSocket(handle); code != 0)
-        return _Fail(err, code, L"%ls: TCP server socket %d (%08X) listen() has failed; host = \"%ls\"; Error: %ls");
+        return _Fail(err, code,
+                     L"%ls: TCP server socket %d (%08X) listen() has failed; host = \"%ls\"; Error: %ls");
     _accepting = params.listenManager != nullptr;
     if (!_manager->SelectEvents(this)) {
         const int code = os::LastSocketError();
@@ -93,11 +95,12 @@ void TcpListenSock::Destroy() {
 
 bool TcpListenSock::HandleSocketEvents(uint32_t bits) {
     if (!(bits & SockEvent::ACCEPT)) {
-        _SockLog(0, Format(L"%ls: TCP server socket %d (%08X): event = %08X", _ManagerName(), GetHandle(), GetId(),
-                           bits));
+        _SockLog(0, Format(L"%ls: TCP server socket %d (%08X): event = %08X", _ManagerName(), GetHandle(),
+                           GetId(), bits));
         return false;
     }
-    _SockLog(0, Format(L"%ls: TCP server socket %d (%08X): event = ACCEPT", _ManagerName(), GetHandle(), GetId()));
+    _SockLog(
+        0, Format(L"%ls: TCP server socket %d (%08X): event = ACCEPT", _ManagerName(), GetHandle(), GetId()));
     TcpSockParams connection;
     os::SocketHandle accepted;
     {
@@ -111,7 +114,8 @@ bool TcpListenSock::HandleSocketEvents(uint32_t bits) {
         if (accepted == os::kInvalidSocket) {
             // A connection that went away before it was taken is not a failure.
             if (const int code = os::LastSocketError(); code != os::kErrWouldBlock)
-                ERR_INFO("Network::TcpListenSock::HandleSocketEvents").SetSysError(code, L"server socket: accept failed");
+                ERR_INFO("Network::TcpListenSock::HandleSocketEvents")
+                    .SetSysError(code, L"server socket: accept failed");
             return false;
         }
     }

@@ -95,33 +95,38 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
     const os::SocketHandle handle = os::CreateTcpSocket();
     if (handle == os::kInvalidSocket) {
         _state = TcpState::Closed;
-        return err.SetSysError(os::LastSocketError(), L"outgoing TCP connection: create socket failed (INVALID_SOCKET)");
+        return err.SetSysError(os::LastSocketError(),
+                               L"outgoing TCP connection: create socket failed (INVALID_SOCKET)");
     }
     _handle = handle;
     _state = TcpState::Connecting;
     if (!params.registerAfterConnect && !_manager->SelectEvents(this))
-        return _OpenFailure(err, os::LastSocketError(), L"outgoing TCP connection: socket netmanager handling failed");
+        return _OpenFailure(err, os::LastSocketError(),
+                            L"outgoing TCP connection: socket netmanager handling failed");
     if (params.localAddr.IsSet()) {
         if (const int code = os::BindSocket(handle, params.localAddr.Raw()); code != 0) {
             _OpenFailure(err, code, L"");
-            return err.SetSysError(code, Format(L"%ls: TCP socket %d (%08X) bind() has failed : host = \"%ls\"; Error: %ls",
-                                                _ManagerName(), GetHandle(), GetId(), params.localAddr.ToString(),
-                                                os::GetSystemErrorText(code)));
+            return err.SetSysError(
+                code, Format(L"%ls: TCP socket %d (%08X) bind() has failed : host = \"%ls\"; Error: %ls",
+                             _ManagerName(), GetHandle(), GetId(), params.localAddr.ToString(),
+                             os::GetSystemErrorText(code)));
         }
-        _SockLog(0, Format(L"%ls: TCP socket %d (%08X) has been bound : host = \"%ls\"", _ManagerName(), handle,
-                           GetId(), params.localAddr.ToString()));
+        _SockLog(0, Format(L"%ls: TCP socket %d (%08X) has been bound : host = \"%ls\"", _ManagerName(),
+                           handle, GetId(), params.localAddr.ToString()));
     }
     const int code = os::ConnectSocket(handle, params.remoteAddr.Raw());
     if (code == 0) {
         _state = TcpState::Connected;
     } else if (code != os::kErrInProgress && code != os::kErrWouldBlock) {
         _OpenFailure(err, code, L"");
-        return err.SetSysError(code, Format(L"%ls: TCP socket %d (%08X) connect() has failed : host = \"%ls\"; Error: %ls",
-                                            _ManagerName(), GetHandle(), GetId(), params.remoteAddr.ToString(),
-                                            os::GetSystemErrorText(code)));
+        return err.SetSysError(
+            code, Format(L"%ls: TCP socket %d (%08X) connect() has failed : host = \"%ls\"; Error: %ls",
+                         _ManagerName(), GetHandle(), GetId(), params.remoteAddr.ToString(),
+                         os::GetSystemErrorText(code)));
     }
     if (params.registerAfterConnect && !_manager->SelectEvents(this))
-        return _OpenFailure(err, os::LastSocketError(), L"outgoing TCP connection: socket netmanager handling failed");
+        return _OpenFailure(err, os::LastSocketError(),
+                            L"outgoing TCP connection: socket netmanager handling failed");
     _SockLog(2, Format(L"%ls: TCP socket %d (%08X) %ls: peer = \"%ls\"", _ManagerName(), handle, GetId(),
                        IsConnecting() ? L"connection in progress" : L"has been connected",
                        params.remoteAddr.ToString()));
@@ -185,8 +190,8 @@ std::wstring TcpSock::_EventNames(uint32_t bits) const {
     static constexpr struct {
         uint32_t bit;
         const wchar_t* name;
-    } kNames[] = {{SockEvent::IDLE, L"IDLE "},       {SockEvent::ACCEPT, L"FD_ACCEPT "},
-                  {SockEvent::READ, L"FD_READ "},    {SockEvent::WRITE, L"FD_WRITE "},
+    } kNames[] = {{SockEvent::IDLE, L"IDLE "},          {SockEvent::ACCEPT, L"FD_ACCEPT "},
+                  {SockEvent::READ, L"FD_READ "},       {SockEvent::WRITE, L"FD_WRITE "},
                   {SockEvent::CONNECT, L"FD_CONNECT "}, {SockEvent::CLOSE, L"FD_CLOSE "},
                   {SockEvent::OOB, L"FD_OOB "}};
     std::wstring names;
@@ -234,8 +239,8 @@ TcpSock::ReadEnd TcpSock::_Receive(os::SocketHandle handle, ErrInfo& receiveErro
         const uint64_t wanted = std::min(size, kMaxReceivePerPass - total);
         const int64_t n = os::ReceiveBytes(handle, chunk->Data(), wanted, &error);
         if (n >= 0)
-            _SockLog(5, Format(L"%ls: TCP socket %d (%08X): receive %d bytes", _ManagerName(), handle, GetId(),
-                               static_cast<int32_t>(n)));
+            _SockLog(5, Format(L"%ls: TCP socket %d (%08X): receive %d bytes", _ManagerName(), handle,
+                               GetId(), static_cast<int32_t>(n)));
         if (n > 0) {
             chunk->Resize(static_cast<uint64_t>(n));
             _received.push_back(std::move(chunk));
@@ -272,8 +277,8 @@ void TcpSock::_Deliver(bool connected) {
 }
 
 bool TcpSock::HandleSocketEvents(uint32_t bits) {
-    _SockLog(5, Format(L"%ls: TCP socket %d (%08X): handle events = %ls", _ManagerName(), GetHandle(), GetId(),
-                       _EventNames(bits)));
+    _SockLog(5, Format(L"%ls: TCP socket %d (%08X): handle events = %ls", _ManagerName(), GetHandle(),
+                       GetId(), _EventNames(bits)));
     if (bits == 0 || GetHandle() == os::kInvalidSocket)
         return false;
     const bool connected = bits & SockEvent::CONNECT;
@@ -292,7 +297,8 @@ bool TcpSock::HandleSocketEvents(uint32_t bits) {
                 return false;
             if (bits & SockEvent::WRITE) {
                 _writable = true;
-                _SockLog(5, Format(L"%ls: TCP socket %d (%08X): event = WRITE", _ManagerName(), handle, GetId()));
+                _SockLog(
+                    5, Format(L"%ls: TCP socket %d (%08X): event = WRITE", _ManagerName(), handle, GetId()));
             }
             if (_overflow.exchange(false))
                 sendError.SetErrStr(L"TCP send failure : Send queue is full");
@@ -300,7 +306,8 @@ bool TcpSock::HandleSocketEvents(uint32_t bits) {
                 _SendQueued(handle, sendError, sent);
             if (bits & SockEvent::READ) {
                 _readable = true;
-                _SockLog(5, Format(L"%ls: TCP socket %d (%08X): event = READ", _ManagerName(), handle, GetId()));
+                _SockLog(5,
+                         Format(L"%ls: TCP socket %d (%08X): event = READ", _ManagerName(), handle, GetId()));
             }
             // What arrived before a close is read and delivered first.
             if (bits & SockEvent::CLOSE)
@@ -327,7 +334,8 @@ bool TcpSock::HandleSocketEvents(uint32_t bits) {
         return false;
     }
     if (ended) {
-        _SockLog(0, Format(L"%ls: TCP socket %d (%08X): event = CLOSE", _ManagerName(), GetHandle(), GetId()));
+        _SockLog(0,
+                 Format(L"%ls: TCP socket %d (%08X): event = CLOSE", _ManagerName(), GetHandle(), GetId()));
         {
             cmn::TimedLockGuard guard(_sockMutex, L"");
             ErrInfo notice = ERR_INFO("Network::TcpSock::HandleSocketEvents");

@@ -54,14 +54,16 @@ ErrInfo UdpSock::Open(const UdpSockParams& params) {
     if (params.recvAddr.IsSet()) {
         if (const int code = os::BindSocket(handle, params.recvAddr.Raw()); code != 0) {
             BaseSock::Close();
-            return err.SetSysError(code, Format(L"%ls: UDP socket %d (%08X) bind() has failed to \"%ls\"; Error: %ls",
-                                                _ManagerName(), GetHandle(), GetId(), params.recvAddr.ToString(),
-                                                os::GetSystemErrorText(code)));
+            return err.SetSysError(
+                code,
+                Format(L"%ls: UDP socket %d (%08X) bind() has failed to \"%ls\"; Error: %ls", _ManagerName(),
+                       GetHandle(), GetId(), params.recvAddr.ToString(), os::GetSystemErrorText(code)));
         }
         _SockLog(0, Format(L"%ls: UDP socket %d (%08X) has been opened and bound to \"%ls\"", _ManagerName(),
                            handle, GetId(), params.recvAddr.ToString()));
     } else {
-        _SockLog(0, Format(L"%ls: UDP socket %d (%08X) has been opened (unbound)", _ManagerName(), handle, GetId()));
+        _SockLog(0, Format(L"%ls: UDP socket %d (%08X) has been opened (unbound)", _ManagerName(), handle,
+                           GetId()));
     }
     _receiving = params.recvAddr.IsSet();
     if (!_manager->SelectEvents(this)) {
@@ -107,7 +109,8 @@ bool UdpSock::HandleSocketEvents(uint32_t bits) {
         if (error == os::kErrWouldBlock)
             return false;
         cmn::TimedLockGuard guard(_sockMutex, L"");
-        ReportError(ERR_INFO("Network::UdpSock::HandleSocketEvents").SetSysError(error, L"UDP socket: recv failed"));
+        ReportError(
+            ERR_INFO("Network::UdpSock::HandleSocketEvents").SetSysError(error, L"UDP socket: recv failed"));
         return false;
     }
     _SockLog(5, Format(L"%ls: UDP socket %d (%08X): event = READ; incoming datagram %d bytes from %ls",
@@ -151,13 +154,16 @@ ErrInfo UdpSock::_SendDirect(const void* data, int length, const SockAddr& addre
         return _sendState.SetState(err);
     }
     int error = 0;
-    const int64_t sent = length < 0 ? -1 : os::SendDatagram(handle, data, static_cast<uint64_t>(length), address.Raw(), &error);
+    const int64_t sent =
+        length < 0 ? -1
+                   : os::SendDatagram(handle, data, static_cast<uint64_t>(length), address.Raw(), &error);
     if (sent < 0) {
         err.SetSysError(length < 0 ? os::kErrMessageSize : error, L"UDP socket: sendto() failed");
         _sendState.SetState(err);
         if (!err.IsChecked())
-            LogAtLevel(_log, 0, Format(L"%ls: UDP socket %d (%08X) sendto() has failed; dest = \"%ls\"; Error: %ls",
-                                       _ManagerName(), handle, GetId(), address.ToString(), err.ToString(true)));
+            LogAtLevel(_log, 0,
+                       Format(L"%ls: UDP socket %d (%08X) sendto() has failed; dest = \"%ls\"; Error: %ls",
+                              _ManagerName(), handle, GetId(), address.ToString(), err.ToString(true)));
         return err;
     }
     return _sendState.SetState(err);

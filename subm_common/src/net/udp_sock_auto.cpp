@@ -57,8 +57,8 @@ ErrInfo UdpSockAuto::Open(const UdpSockParams& params) {
         std::lock_guard lock(_stateMutex);
         if (_queued)
             return result;
-        _Write(Format(L"%ls (%08X): UDP auto socket open: RecvAddr = \"%ls\", SendAddr = \"%ls\"", _prefix, _id,
-                      params.recvAddr.ToString(), params.sendAddr.ToString()));
+        _Write(Format(L"%ls (%08X): UDP auto socket open: RecvAddr = \"%ls\", SendAddr = \"%ls\"", _prefix,
+                      _id, params.recvAddr.ToString(), params.sendAddr.ToString()));
         const std::shared_ptr<IUdpSock> socket = _Lookup(released);
         if (!socket)
             return result;
@@ -154,9 +154,10 @@ bool UdpSockAuto::TryReopen() {
         _queued = false;
     }
     _openState.SetState(result);
-    _Write(Format(L"%ls (%08X): UDP auto socket re-open attempt done: RecvAddr = \"%ls\", SendAddr = \"%ls\", "
-                  L"Result: %ls",
-                  _prefix, _id, _params.recvAddr.ToString(), _params.sendAddr.ToString(), result.ToString(true)));
+    _Write(Format(
+        L"%ls (%08X): UDP auto socket re-open attempt done: RecvAddr = \"%ls\", SendAddr = \"%ls\", "
+        L"Result: %ls",
+        _prefix, _id, _params.recvAddr.ToString(), _params.sendAddr.ToString(), result.ToString(true)));
     return _opened;
 }
 

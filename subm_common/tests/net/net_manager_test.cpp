@@ -1,13 +1,12 @@
-#include "net/net_manager.h"
-
 #include "env/environment.h"
 #include "log/debug_log.h"
-#include "support/log_capture.h"
 #include "net/i_tcp_listen_sock.h"
 #include "net/i_tcp_sock.h"
 #include "net/i_udp_sock.h"
+#include "net/net_manager.h"
 #include "net/tcp_sock.h"
 #include "net_test_support.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -187,7 +186,8 @@ TEST(NetManagerTest, SendOnAnIdleManagerLeavesAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(tcp->Send("hello", 5).IsOk());
     EXPECT_EQ(peer.Receive(5), (std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(NetManager::kIdleWaitMs / 2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(NetManager::kIdleWaitMs / 2));
     tcp->Destroy();
 }
 

@@ -99,7 +99,8 @@ RawSocket RawSocket::Accept(std::chrono::milliseconds deadline) {
 
 bool RawSocket::SendTo(const std::vector<uint8_t>& bytes, const Network::SockAddr& to) {
     int error = 0;
-    return os::SendDatagram(_handle, bytes.data(), bytes.size(), to.Raw(), &error) == static_cast<int64_t>(bytes.size());
+    return os::SendDatagram(_handle, bytes.data(), bytes.size(), to.Raw(), &error) ==
+           static_cast<int64_t>(bytes.size());
 }
 
 bool RawSocket::SendAll(const std::vector<uint8_t>& bytes, std::chrono::milliseconds deadline) {
@@ -129,7 +130,8 @@ std::vector<uint8_t> RawSocket::Receive(size_t count, bool* ended, std::chrono::
         *ended = false;
     while (bytes.size() < count) {
         int error = 0;
-        const int64_t n = os::ReceiveBytes(_handle, buffer.data(), std::min(buffer.size(), count - bytes.size()), &error);
+        const int64_t n =
+            os::ReceiveBytes(_handle, buffer.data(), std::min(buffer.size(), count - bytes.size()), &error);
         if (n > 0) {
             bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
             continue;
@@ -230,9 +232,9 @@ void TcpRecorder::_Add(const std::wstring& notice) {
 }
 
 void TcpRecorder::OnConnect(Network::ITcpSock* socket) {
-    _Add(L"connect");
     if (onConnect)
         onConnect(socket);
+    _Add(L"connect");
 }
 
 bool TcpRecorder::OnDataReceived(Network::ITcpSock* socket, std::shared_ptr<Network::Packet> chunk) {

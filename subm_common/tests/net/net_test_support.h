@@ -52,11 +52,13 @@ public:
     // Writes everything, waiting while the socket would block; false on an error or after the deadline.
     bool SendAll(const std::vector<uint8_t>& bytes, std::chrono::milliseconds deadline = kDeadline);
     // Reads until count bytes came, the peer ended (ended set) or the deadline passed.
-    std::vector<uint8_t> Receive(size_t count, bool* ended = nullptr, std::chrono::milliseconds deadline = kDeadline);
+    std::vector<uint8_t> Receive(size_t count, bool* ended = nullptr,
+                                 std::chrono::milliseconds deadline = kDeadline);
     // Reads until the peer ends the stream or resets it; false after the deadline.
     bool WaitForEnd(std::chrono::milliseconds deadline = kDeadline);
     // Waits for one datagram; empty after the deadline.
-    std::vector<uint8_t> ReceiveFrom(Network::SockAddr* from = nullptr, std::chrono::milliseconds deadline = kDeadline);
+    std::vector<uint8_t> ReceiveFrom(Network::SockAddr* from = nullptr,
+                                     std::chrono::milliseconds deadline = kDeadline);
 
 private:
     bool _WaitReady(uint32_t wanted, std::chrono::milliseconds deadline);
@@ -73,7 +75,8 @@ public:
         std::vector<uint8_t> bytes;
         Network::SockAddr from;
     };
-    void OnReceive(Network::IUdpSock* socket, std::shared_ptr<Network::Packet> datagram, Network::SockAddr from) override;
+    void OnReceive(Network::IUdpSock* socket, std::shared_ptr<Network::Packet> datagram,
+                   Network::SockAddr from) override;
     void OnError(Network::IUdpSock* socket, ErrInfo err) override;
 
     bool WaitDatagrams(size_t count, std::chrono::milliseconds deadline = kDeadline);

@@ -1,5 +1,4 @@
 #include "net/sock_addr.h"
-
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -97,16 +96,16 @@ TEST_P(SockAddrTextTest, SplitsHostAndPort) {
         EXPECT_EQ(capture.Count(L"Network::SockAddr::Set"), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SockAddrTextTest,
-                         testing::Values(TextCase{L"10.0.0.5:6799", true, L"10.0.0.5:6799", 6799, nullptr},
-                                         TextCase{L"10.0.0.5", false, L"0.255.255.0", 0, nullptr},
-                                         TextCase{L":6799", false, L"0.255.255.0", 0, nullptr},
-                                         TextCase{L"10.0.0.5:abc", true, L"10.0.0.5", 0, nullptr},
-                                         TextCase{L"10.0.0.5: +42x", true, L"10.0.0.5:42", 42, nullptr},
-                                         TextCase{L"10.0.0.5:70000", false, L"0.255.255.0", 0, L"out of range"},
-                                         TextCase{L"10.0.0.5:-5", false, L"0.255.255.0", 0, L"out of range"},
-                                         TextCase{L"10.0.0.5:99999999999999999999", false, L"0.255.255.0", 0,
-                                                  L"out of range"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SockAddrTextTest,
+    testing::Values(TextCase{L"10.0.0.5:6799", true, L"10.0.0.5:6799", 6799, nullptr},
+                    TextCase{L"10.0.0.5", false, L"0.255.255.0", 0, nullptr},
+                    TextCase{L":6799", false, L"0.255.255.0", 0, nullptr},
+                    TextCase{L"10.0.0.5:abc", true, L"10.0.0.5", 0, nullptr},
+                    TextCase{L"10.0.0.5: +42x", true, L"10.0.0.5:42", 42, nullptr},
+                    TextCase{L"10.0.0.5:70000", false, L"0.255.255.0", 0, L"out of range"},
+                    TextCase{L"10.0.0.5:-5", false, L"0.255.255.0", 0, L"out of range"},
+                    TextCase{L"10.0.0.5:99999999999999999999", false, L"0.255.255.0", 0, L"out of range"}));
 
 TEST(SockAddrTest, NullTextIsUnset) {
     SockAddr address(L"127.0.0.1", 1);

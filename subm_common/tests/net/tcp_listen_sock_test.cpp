@@ -1,9 +1,8 @@
-#include "net/tcp_listen_sock.h"
-
-#include "support/log_capture.h"
 #include "net/net_manager.h"
+#include "net/tcp_listen_sock.h"
 #include "net/tcp_sock.h"
 #include "net_test_support.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -97,7 +96,8 @@ TEST_F(TcpListenSockTest, AddressInUseGivesTheBindText) {
     ErrInfo err = server->Open(params);
     err.SetChecked();
     EXPECT_EQ(err.GetErrStr().rfind(L"ListenTest: TCP server socket -1 (", 0), 0u);
-    EXPECT_NE(err.GetErrStr().find(L") bind() has failed; host = \"" + taken.LocalAddr().ToString() + L"\"; Error: "),
+    EXPECT_NE(err.GetErrStr().find(L") bind() has failed; host = \"" + taken.LocalAddr().ToString() +
+                                   L"\"; Error: "),
               std::wstring::npos);
     server->Destroy();
 }

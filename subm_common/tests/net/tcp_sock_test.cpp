@@ -1,7 +1,6 @@
-#include "net/tcp_sock.h"
-
 #include "net/net_manager.h"
 #include "net/sock_event.h"
+#include "net/tcp_sock.h"
 #include "net_test_support.h"
 
 #include <atomic>
@@ -99,7 +98,8 @@ TEST_F(TcpSockTest, OpenFailuresGiveTheirTexts) {
     ErrInfo bind = socket->Open(params);
     bind.SetChecked();
     EXPECT_EQ(bind.GetErrStr().rfind(L"TcpTest: TCP socket -1 (", 0), 0u) << Narrow(bind.GetErrStr());
-    EXPECT_NE(bind.GetErrStr().find(L") bind() has failed : host = \"" + taken.LocalAddr().ToString() + L"\"; Error: "),
+    EXPECT_NE(bind.GetErrStr().find(L") bind() has failed : host = \"" + taken.LocalAddr().ToString() +
+                                    L"\"; Error: "),
               std::wstring::npos);
     EXPECT_EQ(socket->GetState(), TcpState::Closed);
 

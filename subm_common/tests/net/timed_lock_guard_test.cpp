@@ -1,5 +1,4 @@
 #include "cmn/timed_lock_guard.h"
-
 #include "support/log_capture.h"
 
 #include <atomic>
@@ -37,18 +36,26 @@ TEST_P(LockUseReportTest, ReportsUsesAtOrAboveTheThreshold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LockUseReportTest,
-    testing::Values(
-        ReportCase{"held4ms", {0, 0, 4 * kMs, 4 * kMs, 1000000000}, L"Open", L""},
-        ReportCase{"justBelow", {0, 0, 5 * kMs - 2, 5 * kMs - 1, 1000000000}, L"Open", L""},
-        ReportCase{"held5ms", {0, 0, 5 * kMs, 5 * kMs, 1000000000}, L"Open",
-                   L"LOCK: TcpSock::_SockMutex Open: Total=5 Waiting=0 Owning=5 Release=0"},
-        ReportCase{"waitAndHold", {100, 100 + kMs, 100 + 7 * kMs + 5, 100 + 7 * kMs + 9, 1000000000},
-                   L"TrySendAndReceive",
-                   L"LOCK: TcpSock::_SockMutex TrySendAndReceive: Total=7 Waiting=1 Owning=6 Release=0"},
-        ReportCase{"emptyTag", {0, 6 * kMs, 6 * kMs, 6 * kMs, 1000000000}, L"",
-                   L"LOCK: TcpSock::_SockMutex : Total=6 Waiting=6 Owning=0 Release=0"},
-        ReportCase{"slowCounter", {0, 0, 50, 50, 10000}, L"Close", L"LOCK: TcpSock::_SockMutex Close: Total=5 Waiting=0 Owning=5 Release=0"},
-        ReportCase{"noCounter", {0, 0, 50, 50, 0}, L"Close", L""}));
+    testing::Values(ReportCase{"held4ms", {0, 0, 4 * kMs, 4 * kMs, 1000000000}, L"Open", L""},
+                    ReportCase{"justBelow", {0, 0, 5 * kMs - 2, 5 * kMs - 1, 1000000000}, L"Open", L""},
+                    ReportCase{"held5ms",
+                               {0, 0, 5 * kMs, 5 * kMs, 1000000000},
+                               L"Open",
+                               L"LOCK: TcpSock::_SockMutex Open: Total=5 Waiting=0 Owning=5 Release=0"},
+                    ReportCase{
+                        "waitAndHold",
+                        {100, 100 + kMs, 100 + 7 * kMs + 5, 100 + 7 * kMs + 9, 1000000000},
+                        L"TrySendAndReceive",
+                        L"LOCK: TcpSock::_SockMutex TrySendAndReceive: Total=7 Waiting=1 Owning=6 Release=0"},
+                    ReportCase{"emptyTag",
+                               {0, 6 * kMs, 6 * kMs, 6 * kMs, 1000000000},
+                               L"",
+                               L"LOCK: TcpSock::_SockMutex : Total=6 Waiting=6 Owning=0 Release=0"},
+                    ReportCase{"slowCounter",
+                               {0, 0, 50, 50, 10000},
+                               L"Close",
+                               L"LOCK: TcpSock::_SockMutex Close: Total=5 Waiting=0 Owning=5 Release=0"},
+                    ReportCase{"noCounter", {0, 0, 50, 50, 0}, L"Close", L""}));
 
 TEST(TimedLockGuardTest, SlowUseWritesOneLineWithNameAndTag) {
     test::LogCapture capture;
@@ -102,14 +109,20 @@ TEST(TimedLockGuardTest, RecursiveLockIsHeldUntilTheOuterGuardEnds) {
     std::atomic<bool> taken{false};
     {
         TimedLockGuard outer(lock, L"");
-        {
-            TimedLockGuard inner(lock, L"Close");
-        }
-        std::thread other([&] { taken = lock.try_lock(); if (taken) lock.unlock(); });
+        { TimedLockGuard inner(lock, L"Close"); }
+        std::thread other([&] {
+            taken = lock.try_lock();
+            if (taken)
+                lock.unlock();
+        });
         other.join();
         EXPECT_FALSE(taken);
     }
-    std::thread other([&] { taken = lock.try_lock(); if (taken) lock.unlock(); });
+    std::thread other([&] {
+        taken = lock.try_lock();
+        if (taken)
+            lock.unlock();
+    });
     other.join();
     EXPECT_TRUE(taken);
 }

@@ -1,11 +1,10 @@
-#include "net/udp_sock_auto.h"
-
 #include "env/environment.h"
 #include "log/debug_log.h"
-#include "support/log_capture.h"
 #include "net/net_manager.h"
+#include "net/udp_sock_auto.h"
 #include "net/udp_sock_auto_reopener.h"
 #include "net_test_support.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -46,7 +45,8 @@ TEST_F(UdpSockAutoTest, OpensByItselfOnceTheHeldPortIsFreed) {
     ErrInfo first = wrapper->Open(Receiving(port, recorder));
     ASSERT_FALSE(first.IsOk());
     first.SetChecked();
-    EXPECT_NE(first.GetErrStr().find(L"bind() has failed to \"" + port.ToString() + L"\""), std::wstring::npos);
+    EXPECT_NE(first.GetErrStr().find(L"bind() has failed to \"" + port.ToString() + L"\""),
+              std::wstring::npos);
     EXPECT_TRUE(wrapper->IsQueued());
     EXPECT_FALSE(wrapper->IsOpened());
     EXPECT_TRUE(capture.WaitFor(L"UDP auto socket init auto due to open fault; Error: "));
@@ -108,7 +108,8 @@ TEST_F(UdpSockAutoTest, CloseOnAnOpenedWrapperUnregistersTheWrappedSocket) {
     ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveCount() == 1; }));
     RawSocket peer = RawSocket::Udp(Loopback());
     ASSERT_TRUE(wrapper->SetSendAddr(peer.LocalAddr()).IsOk());
-    EXPECT_TRUE(capture.WaitFor(L"UDP auto socket SetSendAddr: SendAddr = \"" + peer.LocalAddr().ToString() + L"\""));
+    EXPECT_TRUE(
+        capture.WaitFor(L"UDP auto socket SetSendAddr: SendAddr = \"" + peer.LocalAddr().ToString() + L"\""));
     ASSERT_TRUE(wrapper->Send("hi", 2, Network::SockAddr()).IsOk());
     EXPECT_EQ(peer.ReceiveFrom(), (std::vector<uint8_t>{'h', 'i'}));
     EXPECT_NE(wrapper->GetUdpSock(), wrapper.get());

@@ -1,10 +1,9 @@
-#include "net/udp_sock.h"
-
-#include "log/debug_log.h"
 #include "env/environment.h"
-#include "support/log_capture.h"
+#include "log/debug_log.h"
 #include "net/net_manager.h"
+#include "net/udp_sock.h"
 #include "net_test_support.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -22,7 +21,8 @@ protected:
     std::unique_ptr<Network::INetManager> manager{Network::CreateNetManager(L"UdpTest", true)};
 
     // An open socket bound to a port the system picks, delivering to recorder.
-    std::shared_ptr<IUdpSock> OpenBound(UdpRecorder& recorder, uint32_t recvSize = UdpSockParams::kDefaultRecvSize) {
+    std::shared_ptr<IUdpSock> OpenBound(UdpRecorder& recorder,
+                                        uint32_t recvSize = UdpSockParams::kDefaultRecvSize) {
         auto socket = manager->CreateUdpSocket();
         UdpSockParams params;
         params.recvAddr = Loopback();
@@ -33,7 +33,9 @@ protected:
         return socket;
     }
 
-    static std::string cmn_ToNarrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+    static std::string cmn_ToNarrow(const std::wstring& text) {
+        return std::string(text.begin(), text.end());
+    }
 };
 
 struct SizeCase {
@@ -120,8 +122,10 @@ TEST_F(UdpSockTest, BindToAnAddressInUseFailsAndLeavesTheSocketClosed) {
     err.SetChecked();
     EXPECT_EQ(err.GetErrType(), ErrInfo::kSystemError);
     const std::wstring expected = L"UdpTest: UDP socket -1 (";
-    EXPECT_EQ(err.GetErrStr().rfind(expected, 0), 0u) << std::string(err.GetErrStr().begin(), err.GetErrStr().end());
-    EXPECT_NE(err.GetErrStr().find(L") bind() has failed to \"" + taken.ToString() + L"\"; Error: "), std::wstring::npos);
+    EXPECT_EQ(err.GetErrStr().rfind(expected, 0), 0u)
+        << std::string(err.GetErrStr().begin(), err.GetErrStr().end());
+    EXPECT_NE(err.GetErrStr().find(L") bind() has failed to \"" + taken.ToString() + L"\"; Error: "),
+              std::wstring::npos);
     EXPECT_STREQ(err.GetMethod(), "Network::UdpSock::Open");
     EXPECT_EQ(socket->Send("x", 1, taken).GetErrStr().rfind(L"Invalid socket", 0), 0u);
     params.recvAddr = Loopback();
