@@ -206,9 +206,11 @@ bool NetManager::_HandleSocketEvents(BaseSock& socket, const os::PollEntry& poll
             return false;
         }
         constexpr uint32_t kConnectDone = os::kPollOut | os::kPollErr | os::kPollHup;
-        // A readiness seen before the connect was started is looked at again now.
-        if (socket.IsConnecting() && (ready & kConnectDone) &&
-            (os::PollNow(handle, os::kPollOut) & kConnectDone)) {
+        // The poll may have seen the handle before its connect was started (a fresh socket reads as
+        // writable and hung up): while connecting, only a fresh look counts.
+        if (socket.IsConnecting() && (ready & kConnectDone))
+            ready = os::PollNow(handle, ToPollWanted(socket.GetWantedEvents()));
+        if (socket.IsConnecting() && (ready & kConnectDone)) {
             if (const int code = os::GetPendingError(handle); code != 0) {
                 // Nothing more comes from this handle; its owner closes it.
                 socket.SetSelected(false);

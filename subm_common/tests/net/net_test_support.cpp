@@ -240,7 +240,9 @@ void TcpRecorder::OnConnect(Network::ITcpSock* socket) {
 bool TcpRecorder::OnDataReceived(Network::ITcpSock* socket, std::shared_ptr<Network::Packet> chunk) {
     {
         std::lock_guard lock(_mutex);
-        _bytes.insert(_bytes.end(), chunk->Data(), chunk->Data() + chunk->Size());
+        if (keepBytes)
+            _bytes.insert(_bytes.end(), chunk->Data(), chunk->Data() + chunk->Size());
+        _byteCount += chunk->Size();
         if (_notices.empty() || _notices.back() != L"data")
             _notices.push_back(L"data");
     }
@@ -266,7 +268,7 @@ void TcpRecorder::OnClose(Network::ITcpSock*, ErrInfo err) {
 
 bool TcpRecorder::WaitBytes(size_t count, std::chrono::milliseconds deadline) {
     std::unique_lock lock(_mutex);
-    return _cv.wait_for(lock, deadline, [&] { return _bytes.size() >= count; });
+    return _cv.wait_for(lock, deadline, [&] { return _byteCount >= count; });
 }
 
 bool TcpRecorder::WaitNotice(const std::wstring& prefix, std::chrono::milliseconds deadline) {
@@ -282,6 +284,11 @@ bool TcpRecorder::WaitNotice(const std::wstring& prefix, std::chrono::millisecon
 std::vector<uint8_t> TcpRecorder::Bytes() {
     std::lock_guard lock(_mutex);
     return _bytes;
+}
+
+size_t TcpRecorder::ByteCount() {
+    std::lock_guard lock(_mutex);
+    return _byteCount;
 }
 
 std::vector<std::wstring> TcpRecorder::Notices() {

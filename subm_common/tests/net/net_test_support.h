@@ -107,11 +107,13 @@ public:
     // Waits until some notice starts with prefix.
     bool WaitNotice(const std::wstring& prefix, std::chrono::milliseconds deadline = kDeadline);
     std::vector<uint8_t> Bytes();
+    size_t ByteCount();
     std::vector<std::wstring> Notices();
     std::vector<int32_t> ErrorCodes();
 
     std::function<void(Network::ITcpSock*, const std::shared_ptr<Network::Packet>&)> onData;
     std::function<void(Network::ITcpSock*)> onConnect;
+    bool keepBytes = true; // false: only count them
 
 private:
     void _Add(const std::wstring& notice);
@@ -119,6 +121,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _cv;
     std::vector<uint8_t> _bytes;
+    size_t _byteCount = 0;
     std::vector<std::wstring> _notices;
     std::vector<int32_t> _codes;
 };

@@ -174,6 +174,7 @@ TEST_F(TcpSockTest, OneReceivePassReadsABoundedAmount) {
 
 TEST_F(TcpSockTest, FloodingPeerDoesNotStarveAnotherSocket) {
     TcpRecorder floodRecorder;
+    floodRecorder.keepBytes = false;
     RawSocket floodPeer;
     auto flooded = Connect(floodRecorder, floodPeer);
     TcpRecorder quietRecorder;
@@ -182,15 +183,17 @@ TEST_F(TcpSockTest, FloodingPeerDoesNotStarveAnotherSocket) {
     std::atomic<bool> stop{false};
     std::thread flooder([&] {
         const std::vector<uint8_t> block = Pattern(1024 * 1024);
-        while (!stop)
-            if (!floodPeer.SendAll(block, std::chrono::seconds(5)))
-                break;
+        while (!stop && floodPeer.SendAll(block, std::chrono::seconds(5))) {
+        }
     });
-    ASSERT_TRUE(floodRecorder.WaitBytes(4 * 1024 * 1024));
-    ASSERT_TRUE(quietPeer.SendAll({'o', 'k'}));
+    EXPECT_TRUE(floodRecorder.WaitBytes(4 * 1024 * 1024));
+    EXPECT_TRUE(quietPeer.SendAll({'o', 'k'}));
+    // The quiet socket is served while the flood goes on.
     EXPECT_TRUE(quietRecorder.WaitBytes(2));
     stop = true;
     flooder.join();
+    EXPECT_EQ(quietRecorder.Notices(), (std::vector<std::wstring>{L"connect", L"data"}));
+    EXPECT_EQ(floodRecorder.Notices(), (std::vector<std::wstring>{L"connect", L"data"}));
     flooded->Destroy();
     quiet->Destroy();
 }
