@@ -35,9 +35,17 @@ UdpSockAutoReopener::~UdpSockAutoReopener() {
     _wake.notify_all();
     if (_thread.joinable())
         _thread.join();
-    std::vector<std::weak_ptr<UdpSockAuto>> released;
-    std::lock_guard lock(_mutex);
-    released.swap(_list);
+    std::vector<std::shared_ptr<UdpSockAuto>> waiting;
+    {
+        std::lock_guard lock(_mutex);
+        for (const std::weak_ptr<UdpSockAuto>& entry : _list)
+            if (std::shared_ptr<UdpSockAuto> wrapper = entry.lock())
+                waiting.push_back(std::move(wrapper));
+        _list.clear();
+    }
+    // Wrappers still waiting hold only themselves: closing them lets them go.
+    for (const std::shared_ptr<UdpSockAuto>& wrapper : waiting)
+        wrapper->Close();
 }
 
 void UdpSockAutoReopener::Add(std::weak_ptr<UdpSockAuto> wrapper, std::atomic<bool>& queued) {

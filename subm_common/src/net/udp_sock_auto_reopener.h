@@ -11,7 +11,8 @@ namespace Network {
 
 class UdpSockAuto;
 
-// The process-wide re-open list and its thread, started before main and joined at process exit.
+// The process-wide re-open list and its thread, started before main and joined at process exit; wrappers
+// still waiting then are closed, not retried.
 // The list mutex is taken before a wrapper's state lock and any socket lock, never after them.
 class UdpSockAutoReopener {
 public:

@@ -42,23 +42,40 @@ protected:
     }
 };
 
-TEST_F(TcpSockTest, LargeTransferToAPeerThatPausesReadingArrivesWholeAndInOrder) {
-    TcpRecorder recorder;
-    RawSocket peer;
-    auto socket = Connect(recorder, peer);
-    auto* tcp = dynamic_cast<TcpSock*>(socket.get());
-    const std::vector<uint8_t> data = Pattern(4 * 1024 * 1024);
-    ASSERT_TRUE(socket->Send(data.data(), data.size()).IsOk());
-    // The peer reads nothing until the socket met a full send buffer and waits for WRITE.
-    ASSERT_TRUE(WaitUntil([&] { return tcp->GetWantedEvents() & Network::SockEvent::WRITE; }));
-    EXPECT_TRUE(tcp->HasPendingOutput());
+// Sends size bytes to a peer that reads nothing until the socket's output stalls (or all of it fit in
+// the system's buffers), then reads everything.
+void TransferToPausedPeer(TcpSock* tcp, RawSocket& peer, size_t size, bool mustStall) {
+    const std::vector<uint8_t> data = Pattern(size);
+    ASSERT_TRUE(tcp->Send(data.data(), data.size()).IsOk());
+    const auto stalled = [&] { return (tcp->GetWantedEvents() & Network::SockEvent::WRITE) != 0; };
+    if (mustStall)
+        ASSERT_TRUE(WaitUntil(stalled));
+    else
+        ASSERT_TRUE(WaitUntil([&] { return stalled() || !tcp->HasPendingOutput(); }));
     const std::vector<uint8_t> received = peer.Receive(data.size());
     ASSERT_EQ(received.size(), data.size());
     EXPECT_TRUE(received == data);
     // Output goes on without stalling afterwards.
     EXPECT_TRUE(WaitUntil([&] { return !tcp->HasPendingOutput(); }));
-    ASSERT_TRUE(socket->Send("tail", 4).IsOk());
+    ASSERT_TRUE(tcp->Send("tail", 4).IsOk());
     EXPECT_EQ(peer.Receive(4), (std::vector<uint8_t>{'t', 'a', 'i', 'l'}));
+}
+
+TEST_F(TcpSockTest, LargeTransferToAPeerThatPausesReadingArrivesWholeAndInOrder) {
+    TcpRecorder recorder;
+    RawSocket peer;
+    auto socket = Connect(recorder, peer);
+    TransferToPausedPeer(dynamic_cast<TcpSock*>(socket.get()), peer, 4 * 1024 * 1024, false);
+    socket->Destroy();
+}
+
+// More than the system buffers hold: the send loop meets a full buffer and resumes on WRITE.
+TEST_F(TcpSockTest, StalledOutputResumesWhenThePeerReadsAgain) {
+    TcpRecorder recorder;
+    RawSocket peer;
+    auto socket = Connect(recorder, peer);
+    TransferToPausedPeer(dynamic_cast<TcpSock*>(socket.get()), peer, 24 * 1024 * 1024, true);
+    EXPECT_EQ(recorder.Notices(), std::vector<std::wstring>{L"connect"});
     socket->Destroy();
 }
 
