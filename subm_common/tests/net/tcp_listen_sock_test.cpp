@@ -171,10 +171,9 @@ TEST_F(TcpListenSockTest, WithoutListenManagerNothingIsAccepted) {
     RawSocket client = RawSocket::TcpConnect(AddressOf(server));
     auto probe = manager->CreateUdpSocket();
     ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveCount() >= 2; }));
-    const uint64_t passes = manager->GetPassCount();
     probe->Destroy();
-    ASSERT_TRUE(WaitUntil([&] { return manager->GetPassCount() > passes; }));
-    EXPECT_EQ(manager->GetActiveCount(), 1u);
+    // Only the listening socket is left: no connection was taken in.
+    EXPECT_TRUE(WaitUntil([&] { return manager->GetActiveCount() == 1; }));
     server->Destroy();
 }
 

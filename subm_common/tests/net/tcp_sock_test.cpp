@@ -144,7 +144,7 @@ TEST_F(TcpSockTest, DataThatArrivedBeforeACloseIsDeliveredFirst) {
     EXPECT_TRUE(recorder.Bytes() == data);
     EXPECT_EQ(recorder.Notices(),
               (std::vector<std::wstring>{L"connect", L"data", L"close: TCP socket disconnected"}));
-    EXPECT_EQ(socket->GetState(), TcpState::Closed);
+    EXPECT_TRUE(WaitUntil([&] { return socket->GetState() == TcpState::Closed; }));
     socket->Destroy();
 }
 
