@@ -53,24 +53,25 @@ std::shared_ptr<IUdpSock> UdpSockAuto::_Lookup(std::shared_ptr<UdpSockAuto>& rel
 ErrInfo UdpSockAuto::Open(const UdpSockParams& params) {
     ErrInfo result = ERR_INFO("Network::UdpSockAuto::Open");
     std::shared_ptr<UdpSockAuto> released;
+    std::shared_ptr<IUdpSock> socket;
     {
         std::lock_guard lock(_stateMutex);
         if (_queued)
             return result;
         _Write(Format(L"%ls (%08X): UDP auto socket open: RecvAddr = \"%ls\", SendAddr = \"%ls\"", _prefix,
                       _id, params.recvAddr.ToString(), params.sendAddr.ToString()));
-        const std::shared_ptr<IUdpSock> socket = _Lookup(released);
+        socket = _Lookup(released);
         if (!socket)
             return result;
         _params = params;
-        result = socket->Open(params);
-        _opened = result.IsOk();
-        if (_opened)
-            return result;
-        _Write(Format(L"%ls (%08X): UDP auto socket init auto due to open fault; Error: %ls", _prefix, _id,
-                      result.ToString(true)));
     }
-    // Not under the state lock: the list mutex comes first.
+    // Not under the state lock: a receiver callback of the open socket may be waiting for it.
+    result = socket->Open(params);
+    _opened = result.IsOk();
+    if (_opened)
+        return result;
+    _Write(Format(L"%ls (%08X): UDP auto socket init auto due to open fault; Error: %ls", _prefix, _id,
+                  result.ToString(true)));
     UdpSockAutoReopener::Instance().Add(weak_from_this(), _queued);
     return result;
 }

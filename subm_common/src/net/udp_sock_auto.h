@@ -17,7 +17,8 @@ namespace Network {
 // itself with the process-wide re-open service, which retries every 500 ms until an attempt succeeds,
 // the wrapper is closed or its wrapped socket disappears. It keeps itself alive (self reference)
 // while open or queued. Lock order: the re-open list, then the wrapper's state lock, then a socket
-// lock; no call into the wrapped socket is made under the state lock except the open itself.
+// lock. Only a retry opens the (then closed) wrapped socket under the state lock; every other call into
+// it is made without it, so receiver callbacks may call the wrapper.
 class UdpSockAuto final : public IUdpSock, public std::enable_shared_from_this<UdpSockAuto> {
 public:
     explicit UdpSockAuto(INetManager* manager);
@@ -57,7 +58,7 @@ private:
     std::shared_ptr<UdpSockAuto> _self;
     ErrorState _sendState{L"UdpSockAuto::Send"};
     ErrorState _openState{L"UdpSockAuto::Open"};
-    std::mutex _stateMutex; // _self, _sendState, the open attempts against Close
+    std::mutex _stateMutex; // _self, _sendState, _openState, a retry against Close
     const uint32_t _id;
 };
 
