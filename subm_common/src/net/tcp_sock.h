@@ -1,0 +1,70 @@
+#pragma once
+
+#include "net/base_sock.h"
+#include "net/i_tcp_sock.h"
+#include "net/send_queue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace Network {
+
+// The TCP socket of a socket manager: outgoing (INetManager::CreateTcpSocket) or accepted by a
+// listening socket. Output is queued and written by the event thread, which also reads (at most
+// kMaxReceivePerPass bytes a pass) and calls the owner. Lock order: socket lock, then the send queue.
+class TcpSock final : public ITcpSock, public BaseSock {
+public:
+    static constexpr uint64_t kMaxReceivePerPass = 256 * 1024;
+    static constexpr uint64_t kDefaultSendQueueLimit = 64ull * 1024 * 1024;
+
+    // An outgoing socket, closed.
+    explicit TcpSock(INetManagerImpl* manager);
+    // An accepted connection: connected, its events selected at once.
+    TcpSock(INetManagerImpl* manager, os::SocketHandle accepted, const TcpSockParams& params);
+    ~TcpSock() override;
+
+    ErrInfo Open(const TcpSockParams& params) override;
+    void Close() override;
+    void Destroy() override;
+    ErrInfo Send(std::shared_ptr<Packet> packet) override;
+    ErrInfo Send(const void* data, uint64_t length) override;
+    const TcpSockParams& GetParams() override { return _params; }
+    TcpState GetState() override;
+
+    int GetKind() const override;
+    uint32_t GetEventMask() const override;
+    bool HandleSocketEvents(uint32_t bits) override;
+    bool HasPendingOutput() override;
+    bool IsConnecting() const override { return _state == TcpState::Connecting; }
+    void ReportError(ErrInfo err) override;
+    void ReportClose(ErrInfo err) override;
+    uint32_t GetWantedEvents() const override;
+
+    // The owner of an accepted connection, set before it is registered.
+    void SetOwner(ITcpSockManager* owner);
+    // Queued bytes past which Send fails and the link is dropped.
+    void SetSendQueueLimit(uint64_t bytes) { _sendQueueLimit = bytes; }
+
+private:
+    enum class ReadEnd { Drained, Ended, Limit, Failed };
+
+    ErrInfo _OpenFailure(ErrInfo& err, int code, const wchar_t* text);
+    // Writes queued packets until the queue is empty or the socket would block; true when bytes went.
+    bool _SendQueued(os::SocketHandle handle, ErrInfo& sendError, bool& sent);
+    ReadEnd _Receive(os::SocketHandle handle, ErrInfo& receiveError);
+    void _Deliver(bool connected);
+    std::wstring _EventNames(uint32_t bits) const;
+
+    TcpSockParams _params;
+    SendQueue _queue;
+    uint64_t _headSent = 0; // bytes of the head packet already written; under the socket lock
+    std::atomic<bool> _writable{true};
+    bool _readable = true;
+    std::atomic<TcpState> _state{TcpState::Closed};
+    std::vector<std::shared_ptr<Packet>> _received;
+    std::atomic<uint64_t> _sendQueueLimit{kDefaultSendQueueLimit};
+    std::atomic<bool> _overflow{false};
+};
+
+} // namespace Network
