@@ -74,6 +74,9 @@ TEST(DirectoryLocker, VeryLongPathsStillLock) {
 }
 
 TEST(DirectoryLockerDeathTest, LockThatCannotBeMadeIsAFailure) {
+#ifdef BREVANT_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+#endif
     EXPECT_EXIT(LockWithoutDescriptors(), testing::ExitedWithCode(3), "");
 }
 
