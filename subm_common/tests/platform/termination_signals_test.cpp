@@ -1,0 +1,24 @@
+#include "platform/termination_signals.h"
+
+#include <csignal>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TerminationSignals, TermFromAnotherThreadEndsTheWait) {
+    ASSERT_TRUE(os::TerminationSignals::Install());
+    EXPECT_GE(os::TerminationSignals::Descriptor(), 0);
+    std::thread sender([] { kill(getpid(), SIGTERM); });
+    EXPECT_EQ(os::TerminationSignals::Wait(), SIGTERM);
+    sender.join();
+}
+
+TEST(TerminationSignals, SignalBeforeWaitIsKept) {
+    ASSERT_TRUE(os::TerminationSignals::Install());
+    raise(SIGINT);
+    EXPECT_EQ(os::TerminationSignals::Wait(), SIGINT);
+}
+
+} // namespace
