@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-
 #include "error/err_info.h"
 #include "intercom/rtp_params.h"
 #include "media/audio_device.h"
 #include "rtp/rtp_input_event.h"
+
+#include <cstdint>
+#include <functional>
 
 namespace Media {
 

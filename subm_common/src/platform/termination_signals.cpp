@@ -43,6 +43,8 @@ int TerminationSignals::Wait() {
     return g_signal.load();
 }
 
-int TerminationSignals::Descriptor() { return g_pipe[0]; }
+int TerminationSignals::Descriptor() {
+    return g_pipe[0];
+}
 
 } // namespace os

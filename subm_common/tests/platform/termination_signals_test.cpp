@@ -1,9 +1,8 @@
 #include "platform/termination_signals.h"
 
 #include <csignal>
-#include <thread>
-
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 

@@ -1,0 +1,228 @@
+#include "brain/desktop_brain.h"
+
+#include "env/environment.h"
+#include "gui/headless_gui_controller.h"
+#include "log/debug_log.h"
+#include "platform/identity.h"
+#include "records/record_types.h"
+#include "storage/typed_values.h"
+#include "sync/event.h"
+
+namespace BrvDesktop {
+namespace {
+
+constexpr int32_t kRtpInputEventId = 9;
+constexpr int32_t kInputDeviceEventId = 10;
+constexpr int32_t kOutputDeviceEventId = 11;
+
+DesktopBrainParts DefaultParts() {
+    DesktopBrainParts parts;
+    parts.createGuiController = [](DesktopBrain*, int32_t id) { return new HeadlessGuiController(id); };
+    return parts;
+}
+
+// Stores a new record under key unless one of its type is there already.
+template <typename Stored>
+std::shared_ptr<const Stored> EnsureStored(Storage::IKeyStorage& storage, const std::wstring& key,
+                                           const wchar_t* operation, std::shared_ptr<Stored> fresh) {
+    if (auto stored = Storage::GetValue<Stored>(storage, key))
+        return stored;
+    storage.Set(key, fresh, Storage::NewSystemOperationInfo(operation));
+    return fresh;
+}
+
+// The first change of a list as old and new record of one type; false when the list is empty.
+template <typename Stored>
+bool FirstChange(const Storage::NotifyList& changes, std::shared_ptr<const Stored>& oldValue,
+                 std::shared_ptr<const Stored>& newValue) {
+    if (changes.empty())
+        return false;
+    oldValue = Storage::ValueCast<Stored>(changes.front().oldValue);
+    newValue = Storage::ValueCast<Stored>(changes.front().newValue);
+    return true;
+}
+
+// A change worth acting on: a new value that is not equal to the old one of the same type.
+template <typename Record, typename Stored>
+bool Changed(const std::shared_ptr<const Stored>& oldValue, const std::shared_ptr<const Stored>& newValue) {
+    if (!newValue)
+        return false;
+    return !oldValue || !(static_cast<const Record&>(*oldValue) == static_cast<const Record&>(*newValue));
+}
+
+} // namespace
+
+DesktopBrain::DesktopBrain(const Core::BaseBrainConfig& config) : DesktopBrain(config, DefaultParts()) {}
+
+DesktopBrain::DesktopBrain(const Core::BaseBrainConfig& config, DesktopBrainParts parts)
+    : Core::BaseBrain(config), _parts(std::move(parts)) {
+    EnsureRecordTypesRegistered();
+    _log = GetEnvironment()->GetLog();
+    _hostName = os::GetComputerName();
+    _userName = os::GetUserName();
+    _userAtHost = os::GetUserAtHost();
+    if (_keyStorageFiler)
+        _keyStorageFiler->ExcludeKey(0, DesktopConnectionStateKey());
+    _LogLifecycle(L"Created");
+    _netManager.reset(Network::CreateNetManager(L"DesktopIntercomClientNetmanager", true));
+    if (_parts.createServerClient)
+        _serverClient = _parts.createServerClient(this, _netManager);
+    _EnsureRecords();
+    _keyStorage->SubscribeKey(DesktopConnectionStateKey(),
+                              [this](const Storage::NotifyList& c) { _OnConnectionStateChanged(c); });
+    _keyStorage->SubscribeKey(AudioConfigKey(),
+                              [this](const Storage::NotifyList& c) { _OnAudioConfigChanged(c); });
+    _keyStorage->SubscribeKey(UserPreferencesKey(),
+                              [this](const Storage::NotifyList& c) { _OnUserPreferencesChanged(c); });
+    if (_log)
+        _log->Write(L"DesktopBrain initialized");
+}
+
+DesktopBrain::~DesktopBrain() {
+    _LogLifecycle(L"Destroyed");
+    _audioClient.reset();
+    _serverClient.reset();
+    _netManager.reset();
+}
+
+void DesktopBrain::_LogLifecycle(const wchar_t* what) {
+    LogAtLevel(_log, 1, _prefix + what);
+}
+
+void DesktopBrain::_EnsureRecords() {
+    Storage::IKeyStorage& storage = *_keyStorage;
+    auto config = std::make_shared<DesktopConfigValue>();
+    config->SetDefaults(_hostName, _userAtHost);
+    EnsureStored(storage, DesktopConfigKey(), L"DesktopBrain::CreateNewConfig", config);
+    const auto preferences =
+        EnsureStored(storage, UserPreferencesKey(), L"DesktopBrain::CreateNewUserPreferences",
+                     std::make_shared<UserPreferencesValue>());
+    if (_parts.createAudioClient)
+        _audioClient = _parts.createAudioClient();
+    _SelectDevices(*preferences, false);
+    if (_audioClient)
+        _audioClient->SetSampleMixEnabled(false);
+    const auto audio = EnsureStored(storage, AudioConfigKey(), L"DesktopBrain::CreateNewAudioConfig",
+                                    std::make_shared<AudioConfigValue>());
+    if (_audioClient) {
+        _audioClient->SetInputMuted(audio->InputMuted);
+        _audioClient->SetOutputMuted(audio->OutputMuted);
+        _audioClient->SetRtpInputCallback([this](Network::RtpInputEvent e) { _OnRtpInputEvent(e); });
+    }
+    EnsureStored(storage, AppWindowPropertiesKey(), L"DesktopBrain::CreateNewAppWindowProperties",
+                 std::make_shared<AppWindowPropertiesValue>());
+    EnsureStored(storage, AbonentsLocalDataKey(), L"DesktopBrain::CreateNewAbonentsLocalData",
+                 std::make_shared<AbonentsLocalDataValue>());
+}
+
+// Selects both devices; with announce, a changed result is posted as event 10 or 11.
+void DesktopBrain::_SelectDevices(const UserPreferences& preferences, bool announce) {
+    if (!_audioClient)
+        return;
+    const bool in = _audioClient->SetInputDevice(preferences.InputAudioDevice).IsOk();
+    const bool out = _audioClient->SetOutputDevice(preferences.OutputAudioDevice).IsOk();
+    if (in != _inputDeviceOk) {
+        _inputDeviceOk = in;
+        if (announce)
+            Post(std::make_shared<Sync::EventData<kInputDeviceEventId, bool>>(in));
+    }
+    if (out != _outputDeviceOk) {
+        _outputDeviceOk = out;
+        if (announce)
+            Post(std::make_shared<Sync::EventData<kOutputDeviceEventId, bool>>(out));
+    }
+}
+
+ErrInfo DesktopBrain::Init() {
+    _LogLifecycle(L"Initialization");
+    ErrInfo result = Core::BaseBrain::Init();
+    if (!result.IsOk())
+        return result;
+    if (_parts.createGuiController)
+        _Register(_parts.createGuiController(this, kGuiControllerId));
+    return ERR_INFO("BrvDesktop::DesktopBrain::Init");
+}
+
+void DesktopBrain::_Register(Core::BaseController* controller) {
+    if (!controller)
+        return;
+    const int32_t id = controller->GetId();
+    if (id == 0 || _controllers.count(id) != 0) {
+        delete controller;
+        return;
+    }
+    _controllers[id] = controller;
+}
+
+ErrInfo DesktopBrain::Start() {
+    _LogLifecycle(L"Start");
+    ErrInfo result = Core::BaseBrain::Start();
+    if (!result.IsOk())
+        return result;
+    return ERR_INFO("BrvDesktop::DesktopBrain::Start");
+}
+
+void DesktopBrain::Stop() {
+    _LogLifecycle(L"Stop");
+    Core::BaseBrain::Stop();
+}
+
+void DesktopBrain::Deinit() {
+    _LogLifecycle(L"De-initialization");
+    if (_audioClient)
+        _audioClient->Stop(true);
+    Core::BaseBrain::Deinit();
+}
+
+IGuiController* DesktopBrain::GetGuiController() {
+    const auto it = _controllers.find(kGuiControllerId);
+    return it == _controllers.end() ? nullptr : dynamic_cast<IGuiController*>(it->second);
+}
+
+void DesktopBrain::_OnConnectionStateChanged(const Storage::NotifyList& changes) {
+    std::shared_ptr<const DesktopConnectionStateValue> oldState, newState;
+    if (!FirstChange(changes, oldState, newState) || !_audioClient)
+        return;
+    if (!newState || !newState->ConnectedToServer) {
+        _audioClient->Stop(false);
+        return;
+    }
+    if (!Changed<DesktopConnectionState>(oldState, newState))
+        return;
+    const auto config = Storage::GetValue<DesktopConfigValue>(*_keyStorage, DesktopConfigKey());
+    if (!config)
+        return;
+    BrevantCommon::ClientRtpParams params;
+    params.ClientIpAddress1 = newState->ClientIpAddr1;
+    params.ClientIpAddress2 = newState->ClientIpAddr2;
+    params.ClientPort = newState->ClientRtpPort;
+    params.ServerPort = newState->ActiveServerRtpPort;
+    params.ServerIpAddress1 = newState->ActiveServerIpAddr1;
+    params.ServerIpAddress2 = newState->ActiveServerIpAddr2;
+    params.SamplingRate = newState->SamplingRate;
+    params.RtpQueueParams = BrevantCommon::RtpQueueParams();
+    _audioClient->ResetRtp(params, config->RecordQueueSizeMs, config->PlaybackQueueSizeMs,
+                           config->EchoCancellerEnabled);
+}
+
+void DesktopBrain::_OnAudioConfigChanged(const Storage::NotifyList& changes) {
+    std::shared_ptr<const AudioConfigValue> oldValue, newValue;
+    if (!FirstChange(changes, oldValue, newValue) || !_audioClient ||
+        !Changed<AudioConfig>(oldValue, newValue))
+        return;
+    _audioClient->SetInputMuted(newValue->InputMuted);
+    _audioClient->SetOutputMuted(newValue->OutputMuted);
+}
+
+void DesktopBrain::_OnUserPreferencesChanged(const Storage::NotifyList& changes) {
+    std::shared_ptr<const UserPreferencesValue> oldValue, newValue;
+    if (!FirstChange(changes, oldValue, newValue) || !Changed<UserPreferences>(oldValue, newValue))
+        return;
+    _SelectDevices(*newValue, true);
+}
+
+void DesktopBrain::_OnRtpInputEvent(Network::RtpInputEvent event) {
+    Post(std::make_shared<Sync::EventData<kRtpInputEventId, Network::RtpInputEvent>>(event));
+}
+
+} // namespace BrvDesktop
