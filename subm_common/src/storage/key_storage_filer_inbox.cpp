@@ -17,7 +17,8 @@ namespace Storage {
 
 namespace {
 
-constexpr wchar_t kInboxPattern[] = L".*\\.json";
+// Any name ending in ".json", line breaks included.
+constexpr wchar_t kInboxPattern[] = L"[\\s\\S]*\\.json";
 constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
 void LogLine(const std::wstring& text) {
