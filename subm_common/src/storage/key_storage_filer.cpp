@@ -277,11 +277,11 @@ void KeyStorageFiler::_OnStorageChanged(int64_t storageIndex, const NotifyList& 
             if (entry.excludedTypeIds && entry.excludedTypeIds->contains(record.typeId))
                 continue;
             // A change made inside another handler can arrive before the one that caused it: the
-            // older state of the key never overwrites the newer one.
-            auto [it, first] =
-                _queuedSequences.try_emplace(SequenceKey{storageIndex, record.key}, record.sequence);
-            if (!first) {
-                if (record.sequence < it->second)
+            // older state of the key never overwrites the newer one. 0 marks a record without a number.
+            if (record.sequence != 0) {
+                auto [it, first] =
+                    _queuedSequences.try_emplace(SequenceKey{storageIndex, record.key}, record.sequence);
+                if (!first && record.sequence < it->second)
                     continue;
                 it->second = record.sequence;
             }

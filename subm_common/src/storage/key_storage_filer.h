@@ -25,7 +25,7 @@ namespace Storage {
 // loads and removes stores. Locks: registration (the storages), queue (queue, marks, condition) and
 // settings (backup settings); the registration and queue locks are never held together.
 // The filer must not be destroyed while its writer thread runs: remove every storage first.
-class KeyStorageFiler final : public IKeyStorageFiler, public std::enable_shared_from_this<KeyStorageFiler> {
+class KeyStorageFiler final : public IKeyStorageFiler {
 public:
     // How long the writer waits without work before the idle passes.
     static constexpr std::chrono::milliseconds kIdleWait{1000};
@@ -54,11 +54,14 @@ public:
     bool Reload(int64_t storageIndex) override;
     void SaveAll() override;
     bool Save(int64_t storageIndex) override;
-    // Returns when the queue is empty and the writer has finished the last write it took.
+    // Returns when the queue is empty and the writer has finished the last write it took. Not on the
+    // thread that an inbox pass is waiting for (the hub thread).
     void WaitIdle() override;
 
-    // Stores the inbox files of one storage through its accessor; -1 for an index beyond the list.
-    // Runs on the writer thread.
+    // Stores the inbox files of one storage through its accessor and deletes each once the notifier
+    // has reported its change; returns how many were stored, -1 for an index beyond the list. A file
+    // that fails kInboxAttempts passes unchanged is renamed with kRejectedSuffix. Runs on the writer
+    // thread (tests: on theirs, while the writer runs no idle passes).
     int32_t ProcessEditInbox(int64_t storageIndex);
     // Tests shorten the idle wait.
     void SetIdleWait(std::chrono::milliseconds wait);
