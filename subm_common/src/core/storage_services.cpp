@@ -1,10 +1,12 @@
 #include "core/storage_services.h"
 
+#include "storage/key_storage_filer.h"
+#include "storage/key_storage_logger.h"
+
 namespace Core {
 
 StorageServices CreateStorageServices() {
-    // No key files and no operation log yet.
-    return StorageServices{};
+    return StorageServices{Storage::KeyStorageFiler::Create(), Storage::KeyStorageLogger::Create()};
 }
 
 } // namespace Core

@@ -34,12 +34,21 @@ public:
         if (writer.joinable())
             writer.join();
     }
+    void SetArchiver(std::shared_ptr<Storage::IKeyStorageArchiver>) override {}
+    void SetBackupSettings(const Storage::BackupSettings&) override {}
     void ExcludeKey(int64_t, const std::wstring&) override {}
+    void SetDeferredCommit(bool) override {}
+    void ClearAllFiles() override {}
+    bool ClearFiles(int64_t) override { return false; }
+    void ReloadAll() override {}
     bool Reload(int64_t storageIndex) override {
         calls.push_back(L"Reload " + std::to_wstring(storageIndex));
         notifier->SetSilently(L"Loaded", test::MakeCounter(1));
         return true;
     }
+    void SaveAll() override {}
+    bool Save(int64_t) override { return false; }
+    void WaitIdle() override {}
 
     std::vector<std::wstring> calls;
     std::vector<std::wstring> directories;
