@@ -45,11 +45,12 @@ BaseBrain::~BaseBrain() {
     _eventQueue->Close();
     if (_keyStorageFiler)
         _keyStorageFiler->RemoveStorage(_storageIndex);
+    // The operation log may post from its writer (a new file) until it is gone: before the queue.
+    _keyStorageLogger.reset();
     _eventQueue.reset();
     LogAtLevel(_log, 1, L"BaseBrain object deleted");
     _handlers.clear();
     _controllers.clear();
-    _keyStorageLogger.reset();
     _keyStorageFiler.reset();
     _keyStorageProxy.reset();
     _keyStorage.reset();

@@ -23,8 +23,9 @@ std::shared_ptr<CDebugLog> CDebugLog::CreateDefault() {
 
 std::shared_ptr<CDebugLog> CDebugLog::CreateFromSettingsFile(const std::wstring& programFolder,
                                                              const std::wstring& programName,
-                                                             TickSource ticks) {
+                                                             TickSource ticks, ILogListener* listener) {
     auto log = std::make_shared<CDebugLog>(Private{}, std::move(ticks));
+    log->_listener = listener;
     log->_LoadSettings(programFolder, programName);
     log->_Start();
     return log;

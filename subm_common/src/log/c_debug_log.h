@@ -37,10 +37,12 @@ public:
 
     // The program's default log, configured by the settings file beside the program.
     static std::shared_ptr<CDebugLog> CreateDefault();
-    // As CreateDefault, for a program named programName in programFolder.
+    // As CreateDefault, for a program named programName in programFolder; a listener given here
+    // receives every line from the first one on.
     static std::shared_ptr<CDebugLog> CreateFromSettingsFile(const std::wstring& programFolder,
                                                              const std::wstring& programName,
-                                                             TickSource ticks = {});
+                                                             TickSource ticks = {},
+                                                             ILogListener* listener = nullptr);
     static std::shared_ptr<CDebugLog> Create(const Options& options, TickSource ticks = {});
     ~CDebugLog() override;
 

@@ -26,6 +26,12 @@ protected:
                                         "{\"LogFolderPath\":\"" + dir.Path() + "\"," + members + "}"));
     }
     std::shared_ptr<CDebugLog> Make() { return CDebugLog::CreateFromSettingsFile(dir.WPath(), name); }
+    // With capture listening from the log's first line on, so that lines of its set-up are seen.
+    std::shared_ptr<CDebugLog> MakeListened(test::LogCapture& capture) {
+        auto log = CDebugLog::CreateFromSettingsFile(dir.WPath(), name, {}, &capture);
+        capture.Attach(log);
+        return log;
+    }
     std::vector<std::string> LogFiles() const {
         std::vector<std::string> names;
         std::error_code ec;
@@ -89,8 +95,8 @@ TEST_F(LogFilesTest, LaterStateEntryWinsAndOddEntriesAreFalse) {
 
 TEST_F(LogFilesTest, UnparsableFileIsKeptAndReported) {
     ASSERT_TRUE(test::WriteFileText(SettingsPath(), "{\"LoggingLevel\":5,"));
-    auto log = Make();
-    test::LogCapture capture(log);
+    test::LogCapture capture(nullptr);
+    auto log = MakeListened(capture);
     EXPECT_TRUE(capture.WaitFor(L"Log settings file cannot be parsed"));
     EXPECT_EQ(log->GetLoggingLevel(), 2);
     EXPECT_EQ(test::ReadFileText(SettingsPath()), "{\"LoggingLevel\":5,");
@@ -98,8 +104,8 @@ TEST_F(LogFilesTest, UnparsableFileIsKeptAndReported) {
 
 TEST_F(LogFilesTest, UnreadableSettingsAreNotReplaced) {
     stdfs::create_directory(SettingsPath()); // exists, but cannot be read as a file
-    auto log = Make();
-    test::LogCapture capture(log);
+    test::LogCapture capture(nullptr);
+    auto log = MakeListened(capture);
     EXPECT_TRUE(capture.WaitFor(L"Log settings file cannot be read, defaults are used:"));
     EXPECT_TRUE(stdfs::is_directory(SettingsPath()));
     EXPECT_EQ(log->GetLoggingLevel(), 2);
@@ -245,8 +251,8 @@ TEST_F(LogFilesTest, LinkedLogFolderIsRefused) {
     test::TempDir elsewhere;
     stdfs::create_directory_symlink(elsewhere.Path(), LogFolder());
     WriteSettings("\"TotalBytesLimit\":0");
-    auto log = Make();
-    test::LogCapture capture(log);
+    test::LogCapture capture(nullptr);
+    auto log = MakeListened(capture);
     log->Write(L"after");
     EXPECT_TRUE(
         capture.WaitFor(L"Log folder refused, no log files are written: " + dir.WPath() + L"/app.logs"));

@@ -39,7 +39,7 @@ bool LogCapture::WaitFor(const std::wstring& text, std::chrono::milliseconds dea
 }
 
 void LogCapture::Sync() {
-    if (auto* log = dynamic_cast<CDebugLog*>(_log.get()))
+    if (auto* log = _log ? dynamic_cast<CDebugLog*>(_log.get()) : nullptr)
         log->Flush();
 }
 

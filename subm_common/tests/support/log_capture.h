@@ -16,6 +16,9 @@ class LogCapture final : public ILogListener {
 public:
     LogCapture();
     explicit LogCapture(std::shared_ptr<IDebugLog> log);
+    // Not listening yet: hand it to a log as its first listener, then Attach the log.
+    explicit LogCapture(std::nullptr_t) {}
+    void Attach(std::shared_ptr<IDebugLog> log) { _log = std::move(log); }
     ~LogCapture() override;
 
     void OnLogLine(const std::wstring& line) override;
