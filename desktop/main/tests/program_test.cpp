@@ -1,0 +1,120 @@
+#include "support/file_text.h"
+#include "support/temp_dir.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A copy of the program in its own directory, run as a child process.
+class ProgramCopy {
+public:
+    explicit ProgramCopy(const std::string& directory) : _dir(directory) {
+        stdfs::copy_file(BREVANT_DESKTOP_EXE, Exe(), stdfs::copy_options::overwrite_existing);
+    }
+    std::string Exe() const { return _dir + "/brevant-desktop"; }
+    std::string Dir() const { return _dir; }
+    pid_t Start() const {
+        pid_t pid = -1;
+        char* argv[] = {const_cast<char*>("brevant-desktop"), nullptr};
+        return posix_spawn(&pid, Exe().c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+    }
+
+private:
+    std::string _dir;
+};
+
+int WaitExit(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string AllLogText(const std::string& folder);
+
+// The journal writes an operation a second or two after it; operations of the last second are not kept.
+bool WaitForText(const std::string& folder, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (AllLogText(folder).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+bool WaitForFile(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!stdfs::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::string AllLogText(const std::string& folder) {
+    std::string text;
+    std::error_code ec;
+    for (const auto& e : stdfs::directory_iterator(folder, ec))
+        text += test::ReadFileText(e.path().string()).value_or("");
+    return text;
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override { setenv("TMPDIR", tmp.Path().c_str(), 1); }
+    test::TempDir tmp;
+    test::TempDir first;
+    test::TempDir second;
+};
+
+TEST_F(ProgramTest, FirstStartWritesRecordsOneInstancePerDirectoryAndEndsOnTerm) {
+    ProgramCopy a(first.Path()), sameDir(first.Path()), b(second.Path());
+    const pid_t runningA = a.Start();
+    ASSERT_GT(runningA, 0);
+    const std::string storage = first.Path() + "/storage";
+    ASSERT_TRUE(WaitForFile(storage + "/AbonentsLocalData-AbonentsLocalData0.json"));
+
+    EXPECT_EQ(WaitExit(sameDir.Start()), 1);
+    const pid_t runningB = b.Start();
+    ASSERT_GT(runningB, 0);
+    ASSERT_TRUE(WaitForFile(second.Path() + "/storage/DesktopConfig-DesktopConfig0.json"));
+
+    EXPECT_TRUE(WaitForText(first.Path() + "/operation_log", "DesktopBrain::CreateNewAbonentsLocalData"));
+    kill(runningA, SIGTERM);
+    EXPECT_EQ(WaitExit(runningA), 0);
+    kill(runningB, SIGINT);
+    EXPECT_EQ(WaitExit(runningB), 0);
+
+    for (const char* name : {"DesktopConfig-DesktopConfig0.json", "UserPreferences-UserPreferences0.json",
+                             "AudioConfig-AudioConfig0.json", "AppWindowProperties-AppWindowProperties0.json",
+                             "AbonentsLocalData-AbonentsLocalData0.json"})
+        EXPECT_TRUE(stdfs::exists(storage + "/" + name)) << name;
+    EXPECT_FALSE(stdfs::exists(storage + "/DesktopConnectionState-DesktopConnectionState.json"));
+    EXPECT_TRUE(stdfs::is_directory(storage + "/backup"));
+
+    const std::string journal = AllLogText(first.Path() + "/operation_log");
+    for (const char* op : {"DesktopBrain::CreateNewConfig", "DesktopBrain::CreateNewUserPreferences",
+                           "DesktopBrain::CreateNewAudioConfig", "DesktopBrain::CreateNewAppWindowProperties",
+                           "DesktopBrain::CreateNewAbonentsLocalData"})
+        EXPECT_NE(journal.find(op), std::string::npos) << op;
+
+    const std::string log = AllLogText(tmp.Path() + "/brevant-desktop.logs");
+    EXPECT_NE(log.find("Cannot start: another instance has already started in directory: " + first.Path()),
+              std::string::npos);
+    EXPECT_NE(log.find("GUI returned  OK"), std::string::npos);
+}
+
+} // namespace
