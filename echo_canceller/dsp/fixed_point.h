@@ -15,11 +15,19 @@ constexpr int32_t Sat32(int64_t v) {
 }
 
 // Saturates in float first, so the conversion is always defined; NaN gives 0.
+// Written without branches, so that loops over it vectorise.
 inline int16_t FloatToSat16(float v) {
-    if (!(v == v))
-        return 0;
-    v = std::clamp(v, -32768.0f, 32767.0f);
-    return static_cast<int16_t>(v < 0 ? v - 0.5f : v + 0.5f);
+    const float c = v == v ? std::clamp(v, -32768.0f, 32767.0f) : 0.0f;
+    return static_cast<int16_t>(static_cast<int32_t>(c < 0 ? c - 0.5f : c + 0.5f));
+}
+
+// The largest magnitude of count floats; NaN and infinity give infinity. Compares the bit patterns of
+// the magnitudes, which order as the values do, so that the loop vectorises.
+inline float PeakMagnitude(const float* values, int count) {
+    uint32_t peak = 0;
+    for (int i = 0; i < count; ++i)
+        peak = std::max(peak, std::bit_cast<uint32_t>(values[i]) & 0x7FFFFFFFu);
+    return std::bit_cast<float>(std::min(peak, 0x7F800000u));
 }
 
 // Free leading bits of a signed value: how far it can be shifted left without overflow (15 or 31 for 0).
