@@ -34,26 +34,27 @@ inline int32_t RootOfSquares(int32_t re, int32_t im) {
 }
 
 inline uint32_t Magnitude(int32_t v) {
-    return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+    const uint32_t sign = static_cast<uint32_t>(v >> 31);
+    return (static_cast<uint32_t>(v) ^ sign) - sign;
 }
 
 // Below this peak no sum of kMaxPlainBins squares can reach 2^63, so the sum needs no saturation.
 constexpr uint32_t kPlainSumPeak = 1u << 26;
 constexpr int kMaxPlainBins = 2048;
 
-// Sum of squares in 64 bits, saturating at the largest value.
+// Sum of squares in 64 bits, saturating at the largest value. The plain sum runs first; the bits of all
+// magnitudes together tell whether it could have overflowed.
 uint64_t SumOfSquares(const int32_t* magnitude, int bins) {
-    uint32_t peak = 0;
-    for (int k = 0; k < bins; ++k)
-        peak = std::max(peak, Magnitude(magnitude[k]));
+    uint32_t bits = 0;
     uint64_t energy = 0;
-    if (peak < kPlainSumPeak && bins <= kMaxPlainBins) {
-        for (int k = 0; k < bins; ++k) {
-            const uint64_t m = Magnitude(magnitude[k]);
-            energy += m * m;
-        }
-        return energy;
+    for (int k = 0; k < bins; ++k) {
+        const uint32_t m = Magnitude(magnitude[k]);
+        bits |= m;
+        energy += static_cast<uint64_t>(m) * m;
     }
+    if (bits < kPlainSumPeak && bins <= kMaxPlainBins)
+        return energy;
+    energy = 0;
     for (int k = 0; k < bins; ++k) {
         const uint64_t m = Magnitude(magnitude[k]);
         const uint64_t sq = m * m;
