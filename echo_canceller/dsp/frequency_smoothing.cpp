@@ -20,8 +20,8 @@ void SmoothAcross(const int32_t* in, int bins, int width, int32_t* out) {
         // least 1 / count from an integer, so the double division truncates exactly.
         const int64_t count = hi - lo;
         const int64_t rounded = (sum >= 0 ? sum : -sum) + count / 2;
-        const auto q = static_cast<int32_t>(static_cast<double>(rounded) / static_cast<double>(count));
-        out[k] = sum >= 0 ? q : -q;
+        const auto q = static_cast<int64_t>(static_cast<double>(rounded) / static_cast<double>(count));
+        out[k] = static_cast<int32_t>(sum >= 0 ? q : -q);
     }
 }
 
