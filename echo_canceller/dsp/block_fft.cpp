@@ -25,10 +25,11 @@ int BlockFftScratchBytes(int n) {
     return Round32((n + 2) * 4) + Round32(FftWorkFloats(n) * 4);
 }
 
-int NormaliseTo16(const float* values, int count, int16_t* out) {
-    float peak = 0.0f;
-    for (int i = 0; i < count; ++i)
-        peak = std::fmax(peak, std::fabs(values[i]));
+namespace {
+
+// values times factor, rescaled as NormaliseTo16 does; the factor is positive and finite.
+int ScaleTo16(const float* values, int count, float factor, int16_t* out) {
+    const float peak = PeakMagnitude(values, count) * factor;
     int shift = 0;
     if (peak > 0.0f && std::isfinite(peak)) {
         int top = 0;
@@ -37,8 +38,14 @@ int NormaliseTo16(const float* values, int count, int16_t* out) {
     }
     const float scale = std::ldexp(1.0f, shift);
     for (int i = 0; i < count; ++i)
-        out[i] = FloatToSat16(values[i] * scale);
+        out[i] = FloatToSat16(values[i] * factor * scale);
     return shift;
+}
+
+} // namespace
+
+int NormaliseTo16(const float* values, int count, int16_t* out) {
+    return ScaleTo16(values, count, 1.0f, out);
 }
 
 int ForwardBlockFft(int n, const int16_t* frame, int exp, int16_t* spectrum, void* scratch) {
@@ -47,10 +54,7 @@ int ForwardBlockFft(int n, const int16_t* frame, int exp, int16_t* spectrum, voi
     for (int i = 0; i < n; ++i)
         data[i] = frame[i];
     RealFftForward(n, data, work);
-    if (!IsPowerOfTwo(n))
-        for (int i = 0; i < n + 2; ++i)
-            data[i] *= kRadix3Factor;
-    return exp + NormaliseTo16(data, n + 2, spectrum);
+    return exp + ScaleTo16(data, n + 2, IsPowerOfTwo(n) ? 1.0f : kRadix3Factor, spectrum);
 }
 
 int InverseBlockFft(int n, const int16_t* spectrum, int exp, int16_t* frame, void* scratch) {

@@ -15,11 +15,19 @@ constexpr int32_t Sat32(int64_t v) {
 }
 
 // Saturates in float first, so the conversion is always defined; NaN gives 0.
+// Written without branches, so that loops over it vectorise.
 inline int16_t FloatToSat16(float v) {
-    if (!(v == v))
-        return 0;
-    v = std::clamp(v, -32768.0f, 32767.0f);
-    return static_cast<int16_t>(v < 0 ? v - 0.5f : v + 0.5f);
+    const float c = v == v ? std::clamp(v, -32768.0f, 32767.0f) : 0.0f;
+    return static_cast<int16_t>(static_cast<int32_t>(c < 0 ? c - 0.5f : c + 0.5f));
+}
+
+// The largest magnitude of count floats; NaN and infinity give infinity. Compares the bit patterns of
+// the magnitudes, which order as the values do, so that the loop vectorises.
+inline float PeakMagnitude(const float* values, int count) {
+    uint32_t peak = 0;
+    for (int i = 0; i < count; ++i)
+        peak = std::max(peak, std::bit_cast<uint32_t>(values[i]) & 0x7FFFFFFFu);
+    return std::bit_cast<float>(std::min(peak, 0x7F800000u));
 }
 
 // Free leading bits of a signed value: how far it can be shifted left without overflow (15 or 31 for 0).
@@ -62,7 +70,26 @@ constexpr uint32_t Sqrt32(uint32_t v) {
     return root;
 }
 
-// log2 of a positive 64-bit value in Q16, by normalisation and a fourth-order polynomial.
-int32_t Log2Q16(uint64_t v);
+// log2 of a positive 64-bit value in Q16, by normalisation and a fourth-order polynomial. Inline, as the
+// per-bin log conversions call it.
+inline int32_t Log2Q16(uint64_t v) {
+    if (v == 0)
+        return INT32_MIN;
+    const int top = 63 - std::countl_zero(v);
+    // Mantissa f in [0, 1) as Q30: v = 2^top * (1 + f).
+    const uint64_t norm = top >= 30 ? v >> (top - 30) : v << (30 - top);
+    const int64_t f = static_cast<int64_t>(norm) - (int64_t{1} << 30);
+    // log2(1 + f) ~ c1 f + c2 f^2 + c3 f^3 + c4 f^4, exact at both ends (Q30, error below 1.5e-4).
+    constexpr int64_t c1 = 1544119390;
+    constexpr int64_t c2 = -724525187;
+    constexpr int64_t c3 = 340376932;
+    constexpr int64_t c4 = -86229311;
+    int64_t acc = c4;
+    acc = c3 + ((acc * f) >> 30);
+    acc = c2 + ((acc * f) >> 30);
+    acc = c1 + ((acc * f) >> 30);
+    acc = (acc * f) >> 30;
+    return static_cast<int32_t>((int64_t{top} << 16) + (acc >> 14));
+}
 
 } // namespace aec

@@ -16,8 +16,12 @@ void SmoothAcross(const int32_t* in, int bins, int width, int32_t* out) {
             sum += in[hi];
         for (; lo < wantLo; ++lo)
             sum -= in[lo];
+        // Rounded half away from zero. The sums stay far below 2^53 and the quotient's fraction is at
+        // least 1 / count from an integer, so the double division truncates exactly.
         const int64_t count = hi - lo;
-        out[k] = static_cast<int32_t>(sum >= 0 ? (sum + count / 2) / count : -((-sum + count / 2) / count));
+        const int64_t rounded = (sum >= 0 ? sum : -sum) + count / 2;
+        const auto q = static_cast<int64_t>(static_cast<double>(rounded) / static_cast<double>(count));
+        out[k] = static_cast<int32_t>(sum >= 0 ? q : -q);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/fixed_point.h"
+
 #include <cstdint>
 
 // The stages' log domain: a 32-bit magnitude (Q15, 32768 is a full-scale bin) as hundredths of a dB,
@@ -10,11 +12,56 @@ inline constexpr int32_t kLogFloor = -10000; // the value of a zero magnitude
 inline constexpr int32_t kLogMax = 9633;     // from here up the magnitude is the largest 32-bit value
 inline constexpr int32_t kLogMin = -9029;    // below this the magnitude is 0
 
-// Hundredths of a dB of x; kLogFloor for x <= 0.
-int32_t MagToLog(int32_t x);
+namespace log_detail {
+
+inline constexpr int64_t kUnitsPerOctave = 60206; // 20 log10(2) in ten-thousandths of a dB
+inline constexpr int kFullScaleLog2 = 15;
+
+// 2^f - 1 for f in [0, 1) as Q30, a fourth-order polynomial exact at both ends (error below 6e-6).
+inline int64_t Exp2Fraction(int64_t fQ30) {
+    constexpr int64_t c1 = 744098419;
+    constexpr int64_t c2 = 259379085;
+    constexpr int64_t c3 = 55568583;
+    constexpr int64_t c4 = 14695737;
+    int64_t acc = c4;
+    acc = c3 + ((acc * fQ30) >> 30);
+    acc = c2 + ((acc * fQ30) >> 30);
+    acc = c1 + ((acc * fQ30) >> 30);
+    return (acc * fQ30) >> 30;
+}
+
+// Log2 in Q16 to hundredths of a dB, rounded to nearest.
+inline int32_t Log2ToLevel(int64_t log2Q16) {
+    const int64_t scaled = log2Q16 * kUnitsPerOctave;
+    const int64_t d = int64_t{100} << 16;
+    return static_cast<int32_t>(scaled >= 0 ? (scaled + d / 2) / d : -((-scaled + d / 2) / d));
+}
+
+} // namespace log_detail
+
+// Hundredths of a dB of x; kLogFloor for x <= 0. Inline, as the stages call it per bin.
+inline int32_t MagToLog(int32_t x) {
+    using namespace log_detail;
+    if (x <= 0)
+        return kLogFloor;
+    return Log2ToLevel(Log2Q16(static_cast<uint64_t>(x)) - (int64_t{kFullScaleLog2} << 16));
+}
 
 // The magnitude of a level: INT32_MAX from kLogMax up, 0 below kLogMin.
-int32_t LogToMag(int32_t level);
+inline int32_t LogToMag(int32_t level) {
+    using namespace log_detail;
+    if (level >= kLogMax)
+        return INT32_MAX;
+    if (level < kLogMin)
+        return 0;
+    // log2(x / 32768) in Q30, split into its integer part and a fraction in [0, 1).
+    const int64_t t = (int64_t{level} * (int64_t{100} << 30)) / kUnitsPerOctave;
+    const int64_t whole = t >> 30;
+    const int64_t fraction = t - (whole << 30);
+    const int64_t mantissa = (int64_t{1} << 30) + Exp2Fraction(fraction); // Q30 in [1, 2)
+    const int shift = 30 - kFullScaleLog2 - static_cast<int>(whole);
+    return Sat32(ShiftRound(mantissa, shift));
+}
 
 // The level difference of two 64-bit energies or magnitudes, 20 log10(num / den) in hundredths of a dB
 // (num and den > 0).

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -33,26 +34,83 @@ inline Cpx TimesMinusI(Cpx a) {
 }
 
 constexpr std::array<int, 5> kSizes = {512, 1024, 1536, 2048, 3072};
-constexpr int kTableFloats = 2 * (256 + 512 + 768 + 1024 + 1536);
 constexpr int kSplitFloats = 2 * (129 + 257 + 385 + 513 + 769);
+constexpr int kMaxPasses = 8;
 
-// Per size: exp(-2 pi i j / M) for j < M = N/2, and exp(-2 pi i k / N) for k <= M/2.
-struct Twiddles {
-    std::array<Cpx, kTableFloats / 2> complexTable;
+// The radices of the passes of a complex FFT of m points, in order: one 3 where m has that factor, then
+// 4s, then one 2 where needed.
+constexpr int Radices(int m, std::array<int, kMaxPasses>& radix) {
+    int count = 0;
+    if (m % 3 == 0) {
+        radix[static_cast<size_t>(count++)] = 3;
+        m /= 3;
+    }
+    for (; m % 4 == 0; m /= 4)
+        radix[static_cast<size_t>(count++)] = 4;
+    if (m == 2)
+        radix[static_cast<size_t>(count++)] = 2;
+    return count;
+}
+
+// Twiddles a pass needs: (radix - 1) * len / radix; summed over the passes of every size.
+constexpr int PassTwiddleCount() {
+    int total = 0;
+    for (int n : kSizes) {
+        std::array<int, kMaxPasses> radix{};
+        const int passes = Radices(n / 2, radix);
+        for (int i = 0, len = n / 2; i < passes; len /= radix[static_cast<size_t>(i++)])
+            total += (radix[static_cast<size_t>(i)] - 1) * (len / radix[static_cast<size_t>(i)]);
+    }
+    return total;
+}
+
+// One pass over sub-transforms of length len with stride s, m = len / radix: inputs x[q + s (p + j m)],
+// outputs y[q + s (radix p + k)] times w^(p k) with w = exp(-2 pi i / len). The twiddles of output k are
+// at [(k - 1) m + p] of the two planes, so that they lie in a row for each k.
+struct Pass {
+    int radix;
+    int len;
+    int stride;
+    const float* twiddleRe;
+    const float* twiddleIm;
+};
+
+struct Plan {
+    std::array<Pass, kMaxPasses> passes;
+    int passCount;
+    const Cpx* split; // exp(-2 pi i k / N) for k <= N/4
+};
+
+struct Tables {
+    std::array<float, 2 * PassTwiddleCount()> passTable;
     std::array<Cpx, kSplitFloats / 2> splitTable;
-    std::array<const Cpx*, kSizes.size()> complexStart;
-    std::array<const Cpx*, kSizes.size()> splitStart;
+    std::array<Plan, kSizes.size()> plans;
 
-    Twiddles() {
-        Cpx* c = complexTable.data();
+    Tables() {
+        float* t = passTable.data();
         Cpx* s = splitTable.data();
         for (size_t i = 0; i < kSizes.size(); ++i) {
             const int n = kSizes[i];
             const int m = n / 2;
-            complexStart[i] = c;
-            for (int j = 0; j < m; ++j)
-                *c++ = Polar(-2.0 * std::numbers::pi * j / m);
-            splitStart[i] = s;
+            Plan& plan = plans[i];
+            std::array<int, kMaxPasses> radix{};
+            plan.passCount = Radices(m, radix);
+            for (int j = 0, len = m, stride = 1; j < plan.passCount; ++j) {
+                const int r = radix[static_cast<size_t>(j)];
+                const int count = (r - 1) * (len / r);
+                plan.passes[static_cast<size_t>(j)] = {r, len, stride, t, t + count};
+                // The twiddle w^(p k) of this pass is exp(-2 pi i (m / len) p k / m).
+                for (int k = 1; k < r; ++k)
+                    for (int p = 0; p < len / r; ++p) {
+                        const Cpx w = Polar(-2.0 * std::numbers::pi * ((m / len) * p * k) / m);
+                        t[(k - 1) * (len / r) + p] = w.re;
+                        t[count + (k - 1) * (len / r) + p] = w.im;
+                    }
+                t += 2 * count;
+                len /= r;
+                stride *= r;
+            }
+            plan.split = s;
             for (int k = 0; k <= m / 2; ++k)
                 *s++ = Polar(-2.0 * std::numbers::pi * k / n);
         }
@@ -63,118 +121,148 @@ struct Twiddles {
     }
 };
 
-struct Plan {
-    const Cpx* twiddles;
-    const Cpx* split;
-};
-
-Plan GetPlan(int n) {
-    static const Twiddles tables;
+const Plan* GetPlan(int n) {
+    static const Tables tables;
     for (size_t i = 0; i < kSizes.size(); ++i)
         if (kSizes[i] == n)
-            return {tables.complexStart[i], tables.splitStart[i]};
-    return {nullptr, nullptr};
+            return &tables.plans[i];
+    return nullptr;
 }
 
 constexpr float kSin60 = 0.86602540378443864676f;
 
-// Self-sorting (Stockham) decimation-in-frequency passes over sub-transforms of length len with stride s:
-// inputs x[q + s (p + j m)], outputs y[q + s (R p + k)] times the twiddle w^(p k), m = len / R.
-void Pass2(int len, int stride, int twStep, const Cpx* tw, const Cpx* x, Cpx* y) {
-    const int m = len / 2;
+// Complex values as two planes, so that the passes run as plain vector loops.
+struct Planes {
+    float* re;
+    float* im;
+};
+
+inline Cpx Load(const float* __restrict re, const float* __restrict im, int i) {
+    return {re[i], im[i]};
+}
+
+inline void Store(float* __restrict re, float* __restrict im, int i, Cpx v) {
+    re[i] = v.re;
+    im[i] = v.im;
+}
+
+// One butterfly of each radix: inputs at i + j * is, outputs at o + k * os, output k times twiddle k.
+struct Radix2 {
+    static constexpr int kRadix = 2;
+    static void Step(const float* __restrict xr, const float* __restrict xi, int i, int is,
+                     float* __restrict yr, float* __restrict yi, int o, int os, Cpx w1, Cpx, Cpx) {
+        const Cpx a0 = Load(xr, xi, i);
+        const Cpx a1 = Load(xr, xi, i + is);
+        Store(yr, yi, o, Add(a0, a1));
+        Store(yr, yi, o + os, Mul(Sub(a0, a1), w1));
+    }
+};
+
+struct Radix3 {
+    static constexpr int kRadix = 3;
+    static void Step(const float* __restrict xr, const float* __restrict xi, int i, int is,
+                     float* __restrict yr, float* __restrict yi, int o, int os, Cpx w1, Cpx w2, Cpx) {
+        const Cpx a0 = Load(xr, xi, i);
+        const Cpx a1 = Load(xr, xi, i + is);
+        const Cpx a2 = Load(xr, xi, i + 2 * is);
+        const Cpx t = Add(a1, a2);
+        const Cpx d = Scale(TimesMinusI(Sub(a1, a2)), kSin60);
+        const Cpx c = Sub(a0, Scale(t, 0.5f));
+        Store(yr, yi, o, Add(a0, t));
+        Store(yr, yi, o + os, Mul(Add(c, d), w1));
+        Store(yr, yi, o + 2 * os, Mul(Sub(c, d), w2));
+    }
+};
+
+struct Radix4 {
+    static constexpr int kRadix = 4;
+    static void Step(const float* __restrict xr, const float* __restrict xi, int i, int is,
+                     float* __restrict yr, float* __restrict yi, int o, int os, Cpx w1, Cpx w2, Cpx w3) {
+        const Cpx a0 = Load(xr, xi, i);
+        const Cpx a1 = Load(xr, xi, i + is);
+        const Cpx a2 = Load(xr, xi, i + 2 * is);
+        const Cpx a3 = Load(xr, xi, i + 3 * is);
+        const Cpx s02 = Add(a0, a2);
+        const Cpx d02 = Sub(a0, a2);
+        const Cpx s13 = Add(a1, a3);
+        const Cpx d13 = TimesMinusI(Sub(a1, a3));
+        Store(yr, yi, o, Add(s02, s13));
+        Store(yr, yi, o + os, Mul(Add(d02, d13), w1));
+        Store(yr, yi, o + 2 * os, Mul(Sub(s02, s13), w2));
+        Store(yr, yi, o + 3 * os, Mul(Sub(d02, d13), w3));
+    }
+};
+
+// The twiddle of output k (1 .. radix - 1) for p, or 1 beyond the radix.
+inline Cpx Twiddle(const float* re, const float* im, int radix, int k, int m, int p) {
+    return k < radix ? Cpx{re[(k - 1) * m + p], im[(k - 1) * m + p]} : Cpx{1.0f, 0.0f};
+}
+
+// The first pass (stride 1) runs along p, the others along q within each p. The planes x and y never
+// overlap, which the pragmas tell the vectoriser.
+template <typename Radix>
+void RunPass(const Pass& pass, const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
+             float* __restrict yi) {
+    constexpr int R = Radix::kRadix;
+    const int m = pass.len / R;
+    const int s = pass.stride;
+    const float* __restrict twr = pass.twiddleRe;
+    const float* __restrict twi = pass.twiddleIm;
+    if (s == 1) {
+#pragma GCC ivdep
+        for (int p = 0; p < m; ++p)
+            Radix::Step(xr, xi, p, m, yr, yi, R * p, 1, Twiddle(twr, twi, R, 1, m, p),
+                        Twiddle(twr, twi, R, 2, m, p), Twiddle(twr, twi, R, 3, m, p));
+        return;
+    }
     for (int p = 0; p < m; ++p) {
-        const Cpx w1 = tw[twStep * p];
-        const Cpx* in = x + stride * p;
-        Cpx* out = y + stride * 2 * p;
-        for (int q = 0; q < stride; ++q) {
-            const Cpx a0 = in[q];
-            const Cpx a1 = in[q + stride * m];
-            out[q] = Add(a0, a1);
-            out[q + stride] = Mul(Sub(a0, a1), w1);
-        }
+        const Cpx w1 = Twiddle(twr, twi, R, 1, m, p);
+        const Cpx w2 = Twiddle(twr, twi, R, 2, m, p);
+        const Cpx w3 = Twiddle(twr, twi, R, 3, m, p);
+#pragma GCC ivdep
+        for (int q = 0; q < s; ++q)
+            Radix::Step(xr, xi, s * p + q, s * m, yr, yi, s * R * p + q, s, w1, w2, w3);
     }
 }
 
-void Pass3(int len, int stride, int twStep, const Cpx* tw, const Cpx* x, Cpx* y) {
-    const int m = len / 3;
-    for (int p = 0; p < m; ++p) {
-        const Cpx w1 = tw[twStep * p];
-        const Cpx w2 = tw[twStep * p * 2];
-        const Cpx* in = x + stride * p;
-        Cpx* out = y + stride * 3 * p;
-        for (int q = 0; q < stride; ++q) {
-            const Cpx a0 = in[q];
-            const Cpx a1 = in[q + stride * m];
-            const Cpx a2 = in[q + stride * 2 * m];
-            const Cpx t = Add(a1, a2);
-            const Cpx d = Scale(TimesMinusI(Sub(a1, a2)), kSin60);
-            const Cpx c = Sub(a0, Scale(t, 0.5f));
-            out[q] = Add(a0, t);
-            out[q + stride] = Mul(Add(c, d), w1);
-            out[q + 2 * stride] = Mul(Sub(c, d), w2);
-        }
+// Forward complex FFT of m points; the result ends in data, work is m points. The passes run on planes:
+// work first, then data and work in turn.
+void ComplexFft(const Plan& plan, int m, Cpx* data, Cpx* work) {
+    Planes x{reinterpret_cast<float*>(work), reinterpret_cast<float*>(work) + m};
+    Planes y{reinterpret_cast<float*>(data), reinterpret_cast<float*>(data) + m};
+    for (int i = 0; i < m; ++i) {
+        x.re[i] = data[i].re;
+        x.im[i] = data[i].im;
     }
-}
-
-void Pass4(int len, int stride, int twStep, const Cpx* tw, const Cpx* x, Cpx* y) {
-    const int m = len / 4;
-    for (int p = 0; p < m; ++p) {
-        const Cpx w1 = tw[twStep * p];
-        const Cpx w2 = tw[twStep * p * 2];
-        const Cpx w3 = tw[twStep * p * 3];
-        const Cpx* in = x + stride * p;
-        Cpx* out = y + stride * 4 * p;
-        for (int q = 0; q < stride; ++q) {
-            const Cpx a0 = in[q];
-            const Cpx a1 = in[q + stride * m];
-            const Cpx a2 = in[q + stride * 2 * m];
-            const Cpx a3 = in[q + stride * 3 * m];
-            const Cpx s02 = Add(a0, a2);
-            const Cpx d02 = Sub(a0, a2);
-            const Cpx s13 = Add(a1, a3);
-            const Cpx d13 = TimesMinusI(Sub(a1, a3));
-            out[q] = Add(s02, s13);
-            out[q + stride] = Mul(Add(d02, d13), w1);
-            out[q + 2 * stride] = Mul(Sub(s02, s13), w2);
-            out[q + 3 * stride] = Mul(Sub(d02, d13), w3);
-        }
-    }
-}
-
-// Forward complex FFT of m points; the result ends in data, work is m points.
-void ComplexFft(int m, const Cpx* tw, Cpx* data, Cpx* work) {
-    Cpx* x = data;
-    Cpx* y = work;
-    int len = m;
-    int stride = 1;
-    auto step = [&](int radix, auto pass) {
-        pass(len, stride, m / len, tw, x, y);
+    for (int i = 0; i < plan.passCount; ++i) {
+        const Pass& pass = plan.passes[static_cast<size_t>(i)];
+        if (pass.radix == 4)
+            RunPass<Radix4>(pass, x.re, x.im, y.re, y.im);
+        else if (pass.radix == 3)
+            RunPass<Radix3>(pass, x.re, x.im, y.re, y.im);
+        else
+            RunPass<Radix2>(pass, x.re, x.im, y.re, y.im);
         std::swap(x, y);
-        len /= radix;
-        stride *= radix;
-    };
-    if (len % 3 == 0)
-        step(3, Pass3);
-    while (len % 4 == 0)
-        step(4, Pass4);
-    if (len == 2)
-        step(2, Pass2);
-    if (x != data)
-        for (int i = 0; i < m; ++i)
-            data[i] = x[i];
+    }
+    if (x.re == reinterpret_cast<float*>(data)) {
+        std::memcpy(work, data, static_cast<size_t>(m) * sizeof(Cpx));
+        x = {reinterpret_cast<float*>(work), reinterpret_cast<float*>(work) + m};
+    }
+    for (int i = 0; i < m; ++i)
+        data[i] = {x.re[i], x.im[i]};
 }
 
 } // namespace
 
 bool IsFftSize(int n) {
-    return GetPlan(n).twiddles != nullptr;
+    return GetPlan(n) != nullptr;
 }
 
 void RealFftForward(int n, float* data, float* work) {
-    const Plan plan = GetPlan(n);
+    const Plan& plan = *GetPlan(n);
     const int m = n / 2;
     Cpx* z = reinterpret_cast<Cpx*>(data);
-    ComplexFft(m, plan.twiddles, z, reinterpret_cast<Cpx*>(work));
+    ComplexFft(plan, m, z, reinterpret_cast<Cpx*>(work));
     const Cpx z0 = z[0];
     z[0] = {z0.re + z0.im, 0.0f};
     z[m] = {z0.re - z0.im, 0.0f};
@@ -190,7 +278,7 @@ void RealFftForward(int n, float* data, float* work) {
 }
 
 void RealFftInverse(int n, float* data, float* work) {
-    const Plan plan = GetPlan(n);
+    const Plan& plan = *GetPlan(n);
     const int m = n / 2;
     Cpx* z = reinterpret_cast<Cpx*>(data);
     const float x0 = z[0].re;
@@ -208,7 +296,7 @@ void RealFftInverse(int n, float* data, float* work) {
     // Inverse by conjugation: conj(FFT(conj(Z))) / m.
     for (int k = 0; k < m; ++k)
         z[k].im = -z[k].im;
-    ComplexFft(m, plan.twiddles, z, reinterpret_cast<Cpx*>(work));
+    ComplexFft(plan, m, z, reinterpret_cast<Cpx*>(work));
     const float scale = 1.0f / static_cast<float>(m);
     for (int k = 0; k < m; ++k)
         z[k] = {z[k].re * scale, -z[k].im * scale};

@@ -27,25 +27,66 @@ struct DbTable {
     }
 };
 
+// floor(sqrt(re^2 + im^2)): the double square root is correctly rounded, and the root of a sum below
+// 2^32 is never close enough to an integer for the truncation to go wrong.
+inline int32_t RootOfSquares(int32_t re, int32_t im) {
+    return static_cast<int32_t>(std::sqrt(static_cast<double>(re * re) + static_cast<double>(im * im)));
+}
+
+inline uint32_t Magnitude(int32_t v) {
+    const uint32_t sign = static_cast<uint32_t>(v >> 31);
+    return (static_cast<uint32_t>(v) ^ sign) - sign;
+}
+
+// Below this peak no sum of kMaxPlainBins squares can reach 2^63, so the sum needs no saturation.
+constexpr uint32_t kPlainSumPeak = 1u << 26;
+constexpr int kMaxPlainBins = 2048;
+
+// Sum of squares in 64 bits, saturating at the largest value. The plain sum runs first; the bits of all
+// magnitudes together tell whether it could have overflowed.
+uint64_t SumOfSquares(const int32_t* magnitude, int bins) {
+    uint32_t bits = 0;
+    uint64_t energy = 0;
+    for (int k = 0; k < bins; ++k) {
+        const uint32_t m = Magnitude(magnitude[k]);
+        bits |= m;
+        energy += static_cast<uint64_t>(m) * m;
+    }
+    if (bits < kPlainSumPeak && bins <= kMaxPlainBins)
+        return energy;
+    energy = 0;
+    for (int k = 0; k < bins; ++k) {
+        const uint64_t m = Magnitude(magnitude[k]);
+        const uint64_t sq = m * m;
+        energy = energy > UINT64_MAX - sq ? UINT64_MAX : energy + sq;
+    }
+    return energy;
+}
+
 } // namespace
 
 void MagnitudeSpectrum(const int16_t* spectrum, int exp, int n, int log2n, int32_t* magnitude) {
+    // Roots are at most 46341, so a rounding right shift stays in 32 bits and a left shift saturates
+    // against a fixed limit.
     const int shift = exp + log2n;
-    for (int k = 0; k < n / 2; ++k) {
-        const int32_t re = spectrum[2 * k];
-        const int32_t im = spectrum[2 * k + 1];
-        const uint32_t sum = static_cast<uint32_t>(re * re) + static_cast<uint32_t>(im * im);
-        magnitude[k] = Sat32(ShiftRound(Sqrt32(sum), shift));
+    const int bins = n / 2;
+    if (shift > 0) {
+        const int s = std::min(shift, 20);
+        const int32_t half = 1 << (s - 1);
+        for (int k = 0; k < bins; ++k)
+            magnitude[k] = (RootOfSquares(spectrum[2 * k], spectrum[2 * k + 1]) + half) >> s;
+        return;
+    }
+    const int s = std::min(-shift, 31);
+    const int32_t limit = INT32_MAX >> s;
+    for (int k = 0; k < bins; ++k) {
+        const int32_t root = RootOfSquares(spectrum[2 * k], spectrum[2 * k + 1]);
+        magnitude[k] = root > limit ? INT32_MAX : root << s;
     }
 }
 
 int32_t SpectrumLevel(const int32_t* magnitude, int bins) {
-    uint64_t energy = 0;
-    for (int k = 0; k < bins; ++k) {
-        const uint64_t m = static_cast<uint64_t>(std::abs(static_cast<int64_t>(magnitude[k])));
-        const uint64_t sq = m * m;
-        energy = energy > UINT64_MAX - sq ? UINT64_MAX : energy + sq;
-    }
+    const uint64_t energy = SumOfSquares(magnitude, bins);
     if (energy == 0)
         return kSilentLevel;
     // 10 log10(E) = 3.0103 log2(E); log2 in Q16, level in hundredths of a dB.
@@ -66,13 +107,13 @@ int ApplyGain(int16_t* spectrum, int exp, int n, DbGain gain) {
 }
 
 void BinGains(const int32_t* processed, const int32_t* mic, int bins, int16_t* gains) {
+    // The quotient is at most 2^15 and its divisor below 2^31, so a double division truncates to the
+    // exact integer quotient.
     for (int k = 0; k < bins; ++k) {
-        if (mic[k] <= 0) {
-            gains[k] = 0;
-            continue;
-        }
-        const int64_t kept = std::clamp<int64_t>(processed[k], 0, mic[k]);
-        gains[k] = Sat16((kept << 15) / mic[k]);
+        const int32_t m = mic[k];
+        const int32_t kept = std::clamp(processed[k], 0, std::max(m, 0));
+        const double q = static_cast<double>(kept) * 32768.0 / static_cast<double>(m > 0 ? m : 1);
+        gains[k] = m > 0 ? static_cast<int16_t>(std::min(q, 32767.0)) : int16_t{0};
     }
 }
 

@@ -9,9 +9,15 @@
 namespace aec {
 namespace {
 
+// The sample of the larger magnitude among the smallest and the largest (the largest on a tie).
 template <typename T> T LargerMagnitude(const T* x, int n) {
-    const auto [lo, hi] = std::minmax_element(x, x + n);
-    return static_cast<int64_t>(*hi) >= -static_cast<int64_t>(*lo) ? *hi : *lo;
+    T lo = x[0];
+    T hi = x[0];
+    for (int i = 1; i < n; ++i) {
+        lo = std::min(lo, x[i]);
+        hi = std::max(hi, x[i]);
+    }
+    return static_cast<int64_t>(hi) >= -static_cast<int64_t>(lo) ? hi : lo;
 }
 
 int Window16(const int16_t* x, const int16_t* window, int n, int16_t* out) {
@@ -33,10 +39,7 @@ int Window32(const int32_t* x, const int16_t* window, int n, int16_t* out) {
 constexpr float kMinPeak = 1.0f / 16777216.0f; // 2^-24
 
 int WindowFloat(const float* x, const int16_t* window, int n, int16_t* out) {
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-        peak = std::max(peak, std::fabs(x[i]));
-    peak = std::clamp(peak, kMinPeak, 2.0f);
+    const float peak = std::clamp(PeakMagnitude(x, n), kMinPeak, 2.0f);
     const int e = Norm32(static_cast<int32_t>(std::ceil(peak * 16777216.0f)));
     const float scale = std::ldexp(1.0f, e - 7);
     for (int i = 0; i < n; ++i)
@@ -71,9 +74,10 @@ void SynthesiseInto(const int16_t* frame, int exp, const int16_t* window, int16_
     }
     case kFormatFloat: {
         float* acc = static_cast<float*>(accumulator);
+        // The product has at most 46 bits, so in double it is exact and rounds to float once.
         const float scale = std::ldexp(1.0f, -45 - exp);
         for (int i = 0; i < n; ++i)
-            acc[i] += static_cast<float>(static_cast<int64_t>(frame[i] * gain) * window[i]) * scale;
+            acc[i] += static_cast<float>(static_cast<double>(frame[i] * gain) * window[i]) * scale;
         break;
     }
     default: {

@@ -1,4 +1,5 @@
 #include "dsp/block_fft.h"
+#include "dsp/fixed_point.h"
 #include "dsp/rate_modes.h"
 #include "dsp/spectrum.h"
 #include "dsp/windowing.h"
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace {
@@ -58,6 +60,69 @@ TEST_P(MagnitudeScale, PeakBinIsAQuarterOfFullScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySize, MagnitudeScale, testing::Values(512, 1024, 1536, 2048, 3072));
+
+// Random spectra with full-scale and extreme values, for comparing the fast loops with plain 64-bit
+// arithmetic.
+std::vector<int16_t> RandomSpectrum(int n, std::mt19937& rng) {
+    std::uniform_int_distribution<int> value(INT16_MIN, INT16_MAX);
+    std::vector<int16_t> spectrum(static_cast<size_t>(n + 2));
+    for (int16_t& v : spectrum)
+        v = static_cast<int16_t>(value(rng));
+    spectrum[0] = INT16_MIN;
+    spectrum[1] = INT16_MIN;
+    spectrum[2] = INT16_MAX;
+    spectrum[3] = INT16_MIN;
+    spectrum[4] = 0;
+    spectrum[5] = 1;
+    return spectrum;
+}
+
+TEST(MagnitudeSpectrum, MatchesTheIntegerRootAtEveryShift) {
+    std::mt19937 rng(7);
+    const int n = 512;
+    const std::vector<int16_t> spectrum = RandomSpectrum(n, rng);
+    std::vector<int32_t> mag(static_cast<size_t>(n / 2));
+    for (int exp = -45; exp <= 30; ++exp) {
+        MagnitudeSpectrum(spectrum.data(), exp, n, 9, mag.data());
+        for (int k = 0; k < n / 2; ++k) {
+            const int32_t re = spectrum[2 * k];
+            const int32_t im = spectrum[2 * k + 1];
+            const uint32_t sum = static_cast<uint32_t>(re * re) + static_cast<uint32_t>(im * im);
+            ASSERT_EQ(mag[k], Sat32(ShiftRound(Sqrt32(sum), exp + 9))) << "exp " << exp << " bin " << k;
+        }
+    }
+}
+
+TEST(SpectrumLevel, SaturatedAndPlainSumsMeetAtTheBoundary) {
+    // Just below and at the peak where the plain sum gives way to the saturating one.
+    std::vector<int32_t> mag(1536, (1 << 26) - 1);
+    const int32_t below = SpectrumLevel(mag.data(), 1536);
+    mag[100] = 1 << 26;
+    EXPECT_NEAR(SpectrumLevel(mag.data(), 1536), below, 1);
+    mag[200] = -(1 << 26);
+    EXPECT_NEAR(SpectrumLevel(mag.data(), 1536), below, 1);
+    const double energy = 1536.0 * std::ldexp(1.0, 52);
+    EXPECT_NEAR(below, 1000.0 * std::log10(energy / std::ldexp(1.0, 30)) + 427, 2);
+}
+
+TEST(BinGains, MatchIntegerDivision) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int32_t> any(-1000, INT32_MAX);
+    std::vector<int32_t> processed(4096), mic(4096);
+    for (size_t k = 0; k < mic.size(); ++k) {
+        mic[k] = k % 3 == 0 ? static_cast<int32_t>(k) : any(rng);
+        processed[k] = k % 5 == 0 ? mic[k] - 1 : any(rng);
+    }
+    mic[1] = INT32_MAX;
+    processed[1] = INT32_MAX - 1;
+    std::vector<int16_t> gains(mic.size());
+    BinGains(processed.data(), mic.data(), static_cast<int>(mic.size()), gains.data());
+    for (size_t k = 0; k < mic.size(); ++k) {
+        const int64_t kept = std::clamp<int64_t>(processed[k], 0, std::max(mic[k], 0));
+        const int16_t expected = mic[k] <= 0 ? int16_t{0} : Sat16((kept << 15) / mic[k]);
+        ASSERT_EQ(gains[k], expected) << "bin " << k << ": " << processed[k] << " of " << mic[k];
+    }
+}
 
 TEST(BinGains, KeepTheSmallerShare) {
     const int32_t processed[] = {100, 50, 200, 0, 10, 7};
