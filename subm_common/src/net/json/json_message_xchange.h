@@ -1,0 +1,70 @@
+#pragma once
+
+#include "net/json/i_json_message_xchange.h"
+#include "net/json/i_json_tcp_manager.h"
+#include "net/sock_addr.h"
+#include "timer/simple_timer.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class IDebugLog;
+
+namespace Network {
+
+// The message exchange. Handlers run on the socket manager's event thread, or on the timer thread for
+// links dropped by the idle check. The supervision lock guards the manager against the timer thread
+// and is held for a whole check, so Stop and Init wait for a check in progress.
+class JsonMessageXchange final : public IJsonMessageXchange, public IJsonTcpReceiver {
+public:
+    explicit JsonMessageXchange(const std::wstring& name);
+    ~JsonMessageXchange() override;
+
+    ErrInfo Init(INetManager* netManager, const JsonMessageXchangeConfig& config) override;
+    ErrInfo StartJsonServer(const wchar_t* address, uint16_t port) override;
+    ErrInfo ConnectToJsonServer(std::shared_ptr<IJsonTcpConnect>& connection, const wchar_t* serverAddress,
+                                uint32_t serverPort, const std::wstring& peerId) override;
+    ErrInfo ConnectToJsonServerFrom(std::shared_ptr<IJsonTcpConnect>& connection, const wchar_t* localAddress,
+                                    uint32_t localPort, const wchar_t* serverAddress, uint32_t serverPort,
+                                    const std::wstring& peerId) override;
+    void Stop() override;
+    void CheckIdle() override;
+
+    void OnAccept(const std::shared_ptr<IJsonTcpConnect>& connection) override;
+    void OnConnect(const std::shared_ptr<IJsonTcpConnect>& connection) override;
+    void OnDisconnect(const std::shared_ptr<IJsonTcpConnect>& connection) override;
+    void OnMessage(const std::shared_ptr<IJsonTcpConnect>& connection,
+                   const std::shared_ptr<JsonMsg>& msg) override;
+    void OnError(const std::shared_ptr<IJsonTcpConnect>& connection, ErrInfo err) override;
+
+    // The bound address of the JSON server; unset when not listening.
+    SockAddr GetListenAddress();
+
+private:
+    bool _IsStreamLogOn(int32_t level) const;
+    void _StreamLog(int32_t level, const std::wstring& text) const;
+    std::wstring _LinkPrefix(const std::wstring& peerId, const std::wstring& address) const;
+    std::wstring _LinkPrefix(IJsonTcpConnect& connection) const;
+    void _LogLinkUp(const std::shared_ptr<IJsonTcpConnect>& connection, const wchar_t* kind);
+    // Ends the supervision, then stops and drops the manager; no handler runs afterwards.
+    void _StopManager();
+    void _OnIdleTimer();
+
+    std::shared_ptr<IDebugLog> _log;
+    const std::wstring _name;
+    const std::wstring _prefix;
+    const bool _streamEnabled;
+    JsonConnectHandler _connectHandler;
+    JsonLoginHandler _loginHandler;
+    JsonMessageHandler _messageHandler;
+    JsonDisconnectHandler _disconnectHandler;
+    std::shared_ptr<IJsonTcpManager> _manager; // written under the supervision lock
+    bool _listening = false;
+    std::recursive_mutex _supervisionMutex;
+    bool _supervising = false; // under the supervision lock
+    uint32_t _checkPeriodMs = JsonMessageXchangeConfig::kIdleCheckPeriodMs;
+    cmn::SimpleTimerCb _idleTimer; // last: destroyed (waiting for a firing) before what it uses
+};
+
+} // namespace Network
