@@ -5,3 +5,9 @@ if(BREVANT_SANITIZE)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
     add_compile_definitions(BREVANT_SANITIZED_BUILD)
 endif()
+
+# libFuzzer builds (clang only, tools/fuzz): every library is instrumented.
+option(BREVANT_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(BREVANT_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+endif()
