@@ -1,5 +1,6 @@
 #include "brain/desktop_brain.h"
 
+#include "controller/desktop_server_message_controller.h"
 #include "env/environment.h"
 #include "gui/headless_gui_controller.h"
 #include "log/debug_log.h"
@@ -138,6 +139,8 @@ ErrInfo DesktopBrain::Init() {
     ErrInfo result = Core::BaseBrain::Init();
     if (!result.IsOk())
         return result;
+    // The message controller first: its handler of the start event runs before the GUI's.
+    _Register(new DesktopServerMessageController(this, _serverClient));
     if (_parts.createGuiController)
         _Register(_parts.createGuiController(this, kGuiControllerId));
     return ERR_INFO("BrvDesktop::DesktopBrain::Init");

@@ -1,0 +1,430 @@
+#include "controller/desktop_server_message_controller.h"
+
+#include "brain/desktop_brain.h"
+#include "client/server_events.h"
+#include "cmn/build_info.h"
+#include "controller/desktop_events.h"
+#include "env/environment.h"
+#include "log/debug_log.h"
+#include "messages/json_msg_lists.h"
+#include "messages/json_msg_setup.h"
+#include "messages/json_msg_simple.h"
+#include "records/record_types.h"
+#include "storage/typed_values.h"
+#include "text/format.h"
+
+#include <cmath>
+
+namespace BrvDesktop {
+namespace {
+
+constexpr uint32_t kLinkConnected = 2;
+constexpr uint32_t kServerModeActive = 2;
+
+// Copies a carried value into the state; a change (a NaN on either side counts as one) sets changed.
+void Take(float value, float& field, bool& changed) {
+    if (!(value == field))
+        changed = true;
+    field = value;
+}
+
+template <typename T> void Take(T value, T& field, bool& changed) {
+    if (value != field)
+        changed = true;
+    field = value;
+}
+
+bool FirstFloatCarried(const std::vector<float>& list) {
+    return !list.empty() && list[0] > -9999.0f;
+}
+
+} // namespace
+
+DesktopServerMessageController::DesktopServerMessageController(
+    DesktopBrain* brain, std::shared_ptr<BrvClient::IAbonentJsonClient> client)
+    : Core::BaseController(DesktopBrain::kServerMessageControllerId), _brain(brain),
+      _log(GetEnvironment()->GetLog()), _client(std::move(client)) {
+    _verbose = _log && _log->IsStreamEnabled(L"DesktopServerMessageController");
+    _brain->Subscribe(Core::kBrainStartedEventId, [this](const Sync::Event&) { _Init(); });
+    _brain->Subscribe(Core::kBrainStoppingEventId, [this](const Sync::Event&) { _OnBrainStopping(); });
+    _brain->Subscribe(BrvClient::kServerTcpConnectEventId,
+                      [this](const Sync::Event& e) { _OnServerTcpConnect(e); });
+    _brain->Subscribe(BrvClient::kServerTcpDisconnectEventId,
+                      [this](const Sync::Event& e) { _OnServerTcpDisconnect(e); });
+    _brain->Subscribe(BrvClient::kServerTcpMessageEventId,
+                      [this](const Sync::Event& e) { _OnServerMessage(e); });
+    _brain->Subscribe(kSelfIntercomStateChangeRequestedEventId,
+                      [this](const Sync::Event& e) { _OnSelfIntercomStateChangeRequested(e); });
+    _Log(1, L"Created");
+}
+
+DesktopServerMessageController::~DesktopServerMessageController() {
+    _client.reset();
+    _Log(1, L"Destroyed");
+}
+
+void DesktopServerMessageController::_Log(int32_t level, const std::wstring& text) {
+    LogAtLevel(_log, level, _prefix + text);
+}
+
+void DesktopServerMessageController::_Init() {
+    _Log(1, L"Init JSON/TCP message controller");
+    _StartConnectionEngine();
+    _ResetRtpConnectionState();
+    const auto config = Storage::GetValue<DesktopConfigValue>(*_brain->_keyStorage, DesktopConfigKey());
+    _brain->_keyStorage->SubscribeKey(DesktopConfigKey(),
+                                      [this](const Storage::NotifyList& c) { _OnDesktopConfigChanged(c); });
+    _ApplyConfig(config.get());
+}
+
+void DesktopServerMessageController::_StartConnectionEngine() {
+    if (!_client)
+        return;
+    ErrInfo started = _client->Start();
+    if (started.IsOk()) {
+        _Log(2, L"JSON/TCP connections engine started OK");
+        return;
+    }
+    started.SetChecked();
+    _Log(0, L"Init JSON/TCP connections engine failure: " + started.ToString(true));
+}
+
+void DesktopServerMessageController::_OnBrainStopping() {
+    if (_client)
+        _client->Stop();
+}
+
+void DesktopServerMessageController::_ApplyConfig(const DesktopConfig* c) {
+    if (!c)
+        return;
+    const bool differs = _clientUniq != c->ClientUniq || _clientName != c->ClientName ||
+                         _serverIpAddrA1 != c->ServerIpAddrA1 || _serverIpAddrA2 != c->ServerIpAddrA2 ||
+                         _serverJsonPortA != c->ServerJsonPortA || _serverIpAddrB1 != c->ServerIpAddrB1 ||
+                         _serverIpAddrB2 != c->ServerIpAddrB2 || _serverJsonPortB != c->ServerJsonPortB ||
+                         _desktopIpAddr1 != c->DesktopIpAddr1 || _desktopIpAddr2 != c->DesktopIpAddr2;
+    _clientUniq = c->ClientUniq;
+    _clientName = c->ClientName;
+    _serverIpAddrA1 = c->ServerIpAddrA1;
+    _serverIpAddrA2 = c->ServerIpAddrA2;
+    _serverJsonPortA = c->ServerJsonPortA;
+    _serverIpAddrB1 = c->ServerIpAddrB1;
+    _serverIpAddrB2 = c->ServerIpAddrB2;
+    _serverJsonPortB = c->ServerJsonPortB;
+    _desktopIpAddr1 = c->DesktopIpAddr1;
+    _desktopIpAddr2 = c->DesktopIpAddr2;
+    if (differs)
+        _SetupConnections();
+}
+
+void DesktopServerMessageController::_SetupConnections() {
+    _Log(2, L"Begin setup JSON/TCP connections");
+    std::vector<BrvClient::JsonClientConfig> list;
+    _AddConnectionConfig(list, L"A", _serverIpAddrA1, _serverJsonPortA, _desktopIpAddr1, L"A via network#1");
+    _AddConnectionConfig(list, L"A", _serverIpAddrA2, _serverJsonPortA, _desktopIpAddr2, L"A via network#2");
+    _AddConnectionConfig(list, L"B", _serverIpAddrB1, _serverJsonPortB, _desktopIpAddr1, L"B via network#1");
+    _AddConnectionConfig(list, L"B", _serverIpAddrB2, _serverJsonPortB, _desktopIpAddr2, L"B via network#2");
+    // The server client drops replaced links without a disconnect event: a state connected through them
+    // would stay connected towards servers the client no longer talks to.
+    if (_linksConfigured && list != _configuredLinks)
+        _ResetRtpConnectionState();
+    _configuredLinks = list;
+    _linksConfigured = true;
+    if (_client)
+        _client->SetConfig(&list, false);
+    _Log(2, L"JSON/TCP connections info passed to connection engine");
+}
+
+void DesktopServerMessageController::_AddConnectionConfig(std::vector<BrvClient::JsonClientConfig>& list,
+                                                          const wchar_t* name, const std::wstring& address,
+                                                          uint32_t port, const std::wstring& ownAddress,
+                                                          const wchar_t* label) {
+    if (address.empty() || port == 0)
+        return;
+    LogAtLevel(_log, 2,
+               Format(L"%lsSetup client \"%ls(%ls)\" JSON/TCP connection to server %ls at \"%ls:%u\"",
+                      _prefix, _clientName, _clientUniq, label, address, port));
+    list.push_back(BrvClient::JsonClientConfig{name, address, port, ownAddress, 0});
+}
+
+void DesktopServerMessageController::_OnDesktopConfigChanged(const Storage::NotifyList& changes) {
+    if (changes.empty())
+        return;
+    const auto newConfig = Storage::ValueCast<DesktopConfigValue>(changes.front().newValue);
+    if (!newConfig)
+        return;
+    _ApplyConfig(newConfig.get());
+    const auto oldConfig = Storage::ValueCast<DesktopConfigValue>(changes.front().oldValue);
+    if (oldConfig && !_linkStates.empty() &&
+        (oldConfig->ClientName != newConfig->ClientName ||
+         oldConfig->AbonentName != newConfig->AbonentName)) {
+        Network::Brevant::JsonMsgSetup setup;
+        _FillSetupMessage(setup);
+        if (_client)
+            _client->Send(setup);
+    }
+}
+
+void DesktopServerMessageController::_FillSetupMessage(Network::Brevant::JsonMsgSetup& m) {
+    Storage::IKeyStorage& storage = *_brain->_keyStorage;
+    if (const auto config = Storage::GetValue<DesktopConfigValue>(storage, DesktopConfigKey())) {
+        m.DeviceName = config->ClientName;
+        if (m.ChanId.empty())
+            m.ChanId.resize(1);
+        m.ChanId[0] = config->AbonentUniq;
+        if (m.ChanName.empty())
+            m.ChanName.resize(1);
+        m.ChanName[0] = config->AbonentName;
+    }
+    if (const auto state =
+            Storage::GetValue<DesktopConnectionStateValue>(storage, DesktopConnectionStateKey())) {
+        m.GainOut.resize(std::max<size_t>(m.GainOut.size(), 1), Network::Brevant::JsonMsgSetup::kNotSetLevel);
+        m.GainOut[0] = state->OutputGain;
+        m.GainIn.resize(std::max<size_t>(m.GainIn.size(), 1), Network::Brevant::JsonMsgSetup::kNotSetLevel);
+        m.GainIn[0] = state->InputGain;
+        m.TestMode.resize(std::max<size_t>(m.TestMode.size(), 1),
+                          Network::Brevant::JsonMsgSetup::kNotSetTestMode);
+        m.TestMode[0] = state->TestMode;
+        m.NominalLevel = state->NominalLevel;
+        m.LevelOverflow = state->OverflowLevel;
+        m.SilenceAudioThr = state->SilenceAudioThreshold;
+        m.SilenceCountThr = state->SilenceCountThreshold;
+        m.RtpDelay = state->RtpQueueParams.RecvDelay;
+        m.RtpDelayMax = state->RtpQueueParams.RecvDelayMax;
+    }
+}
+
+void DesktopServerMessageController::_SendLogin(Network::IJsonTcpConnect& link) {
+    Network::Brevant::JsonMsgLogin login;
+    if (const auto config = Storage::GetValue<DesktopConfigValue>(*_brain->_keyStorage, DesktopConfigKey())) {
+        login.PeerType = static_cast<int32_t>(BrevantCommon::PeerType::Desktop);
+        login.PeerId = _clientUniq;
+        login.RtpAddr = config->DesktopIpAddr1;
+        login.RtpAddr2 = config->DesktopIpAddr2;
+        login.RtpPort = config->DesktopRtpPort;
+        login.NumChans = 1;
+        login.ChanMask = 1;
+        login.BuildVer = cmn::BuildFullInfo();
+        login.BuildDate = cmn::BuildDate();
+    }
+    _FillSetupMessage(login);
+    link.Post(login);
+}
+
+void DesktopServerMessageController::_OnServerTcpConnect(const Sync::Event& event) {
+    const auto& e = static_cast<const BrvClient::ServerTcpConnectEvent&>(event);
+    if (!e.Link || !_client)
+        return;
+    _SendLogin(*e.Link);
+    const uint32_t n = _client->GetConnectionsState(&_linkStates);
+    LogAtLevel(_log, 2,
+               Format(L"%lsTCP notification: JSON/TCP connected. id=%ls addr=%ls; active_connections=%lu",
+                      _prefix, e.Link->GetPeerId(), e.Link->GetRemoteAddrText(), n));
+    if (n > 0)
+        _SendConnectionsState();
+}
+
+void DesktopServerMessageController::_OnServerTcpDisconnect(const Sync::Event& event) {
+    const auto& e = static_cast<const BrvClient::ServerTcpDisconnectEvent&>(event);
+    if (!_client)
+        return;
+    const uint32_t n = _client->GetConnectionsState(&_linkStates);
+    LogAtLevel(
+        _log, 2,
+        Format(L"%lsTCP notification: JSON/TCP disconnected. id=%ls addr=%ls; active_connections=%lu (%ls)",
+               _prefix, e.Link ? e.Link->GetPeerId() : std::wstring(),
+               e.Link ? e.Link->GetRemoteAddrText() : std::wstring(), n,
+               e.Reason.empty() ? std::wstring(L"no error") : e.Reason));
+    if (n > 0)
+        _SendConnectionsState();
+    else
+        _ResetRtpConnectionState();
+}
+
+void DesktopServerMessageController::_SendConnectionsState() {
+    Network::Brevant::JsonMsgConnectState m;
+    for (const auto& link : _linkStates) {
+        const uint32_t s = static_cast<uint32_t>(link.State) == kLinkConnected ? 1 : 0;
+        if (link.ServerAddress == _serverIpAddrA1 && link.ServerPort == _serverJsonPortA)
+            m.ConnectionStateA1 = s;
+        else if (link.ServerAddress == _serverIpAddrA2 && link.ServerPort == _serverJsonPortA)
+            m.ConnectionStateA2 = s;
+        else if (link.ServerAddress == _serverIpAddrB1 && link.ServerPort == _serverJsonPortB)
+            m.ConnectionStateB1 = s;
+        else if (link.ServerAddress == _serverIpAddrB2 && link.ServerPort == _serverJsonPortB)
+            m.ConnectionStateB2 = s;
+    }
+    if (_client)
+        _client->Send(m);
+}
+
+void DesktopServerMessageController::_ResetRtpConnectionState() {
+    const auto state =
+        Storage::GetValue<DesktopConnectionStateValue>(*_brain->_keyStorage, DesktopConnectionStateKey());
+    if (!state || state->ConnectedToServer)
+        _CreateRtpConnectionState();
+}
+
+void DesktopServerMessageController::_CreateRtpConnectionState() {
+    auto state = std::make_shared<DesktopConnectionStateValue>();
+    state->Reset();
+    _brain->_keyStorage->Set(
+        DesktopConnectionStateKey(), state,
+        Storage::NewSystemOperationInfo(L"DesktopServerMessageController::_CreateRtpConnectionState"));
+}
+
+void DesktopServerMessageController::_OnServerMessage(const Sync::Event& event) {
+    const auto& e = static_cast<const BrvClient::ServerTcpMessageEvent&>(event);
+    const Network::JsonMsg* message = e.Message.get();
+    if (!message)
+        return;
+    if (_verbose && _log && _log->GetLoggingLevel() >= 4)
+        _log->Write(_prefix + L"Server has said: " + message->_name);
+    const std::wstring& name = message->_name;
+    if (name == L"connect") {
+        if (const auto* connect = dynamic_cast<const Network::Brevant::JsonMsgConnect*>(message))
+            _HandleServerConnect(*connect);
+    } else if (name == L"setup") {
+        const auto* setup = dynamic_cast<const Network::Brevant::JsonMsgSetup*>(message);
+        const auto state =
+            Storage::GetValue<DesktopConnectionStateValue>(*_brain->_keyStorage, DesktopConnectionStateKey());
+        if (setup && state) {
+            DesktopConnectionState copy = *state;
+            _HandleServerSetup(*setup, copy, false);
+        }
+    } else if (name == L"server_mode") {
+        if (const auto* mode = dynamic_cast<const Network::Brevant::JsonMsgServerMode*>(message))
+            _HandleServerMsgServerMode(*mode);
+    } else if (name == L"conversations-list") {
+        if (const auto* list = dynamic_cast<const Network::Brevant::JsonMsgConversationsList*>(message))
+            _brain->Post(std::make_shared<AbonentListResetEvent>(list->Conversations));
+    } else if (name == L"conversations-list-update") {
+        if (const auto* update =
+                dynamic_cast<const Network::Brevant::JsonMsgConversationsListUpdate*>(message))
+            _brain->Post(std::make_shared<AbonentListUpdatedEvent>(update->Conversations,
+                                                                   update->DeletedConversations));
+    }
+}
+
+bool DesktopServerMessageController::_UpdateActiveServerAddresses(DesktopConnectionState& s) {
+    std::wstring first, second;
+    if (s.ActiveServer == static_cast<int32_t>(BrevantCommon::ActiveServer::A)) {
+        first = _serverIpAddrA1;
+        second = _serverIpAddrA2;
+    } else if (s.ActiveServer == static_cast<int32_t>(BrevantCommon::ActiveServer::B)) {
+        first = _serverIpAddrB1;
+        second = _serverIpAddrB2;
+    }
+    if (s.ActiveServerIpAddr1 == first && s.ActiveServerIpAddr2 == second &&
+        s.ClientIpAddr1 == _desktopIpAddr1 && s.ClientIpAddr2 == _desktopIpAddr2)
+        return false;
+    s.ActiveServerIpAddr1 = first;
+    s.ActiveServerIpAddr2 = second;
+    s.ClientIpAddr1 = _desktopIpAddr1;
+    s.ClientIpAddr2 = _desktopIpAddr2;
+    return true;
+}
+
+void DesktopServerMessageController::_HandleServerConnect(const Network::Brevant::JsonMsgConnect& m) {
+    Storage::IKeyStorage& storage = *_brain->_keyStorage;
+    const auto config = Storage::GetValue<DesktopConfigValue>(storage, DesktopConfigKey());
+    const auto state = Storage::GetValue<DesktopConnectionStateValue>(storage, DesktopConnectionStateKey());
+    if (!config || !state)
+        return;
+    DesktopConnectionState copy = *state;
+    bool changed = !(m.RtpPort == copy.ActiveServerRtpPort && m.SamplingRate == copy.SamplingRate &&
+                     static_cast<int32_t>(m.RedundRole) == copy.ActiveServer && copy.ConnectedToServer);
+    copy.ConnectedToServer = true;
+    copy.ActiveServerRtpPort = m.RtpPort;
+    copy.SamplingRate = m.SamplingRate;
+    copy.ActiveServer = static_cast<int32_t>(m.RedundRole);
+    copy.ClientRtpPort = config->DesktopRtpPort;
+    const bool addressesChanged = _UpdateActiveServerAddresses(copy);
+    _HandleServerSetup(m, copy, addressesChanged || changed);
+    Network::Brevant::JsonMsgReqConversationsList request;
+    request.Abonent = BrevantCommon::IntercomAbonentRef{BrevantCommon::Abonent, config->AbonentUniq};
+    if (_client)
+        _client->Send(request);
+}
+
+void DesktopServerMessageController::_HandleServerSetup(const Network::Brevant::JsonMsgSetup& m,
+                                                        DesktopConnectionState& s, bool changed) {
+    using Setup = Network::Brevant::JsonMsgSetup;
+    if (FirstFloatCarried(m.GainIn))
+        Take(m.GainIn[0], s.InputGain, changed);
+    if (FirstFloatCarried(m.GainOut))
+        Take(m.GainOut[0], s.OutputGain, changed);
+    if (!(m.NominalLevel == Setup::kNotSetLevel))
+        Take(m.NominalLevel, s.NominalLevel, changed);
+    if (!(m.LevelOverflow == Setup::kNotSetLevel))
+        Take(m.LevelOverflow, s.OverflowLevel, changed);
+    if (!(m.SilenceAudioThr == Setup::kNotSetLevel))
+        Take(m.SilenceAudioThr, s.SilenceAudioThreshold, changed);
+    if (m.SilenceCountThr != Setup::kNotSetCount)
+        Take(m.SilenceCountThr, s.SilenceCountThreshold, changed);
+    if (!m.TestMode.empty() && m.TestMode[0] != Setup::kNotSetTestMode)
+        Take(m.TestMode[0], s.TestMode, changed);
+    if (m.RtpDelay != Setup::kNotSetCount)
+        Take(m.RtpDelay, s.RtpQueueParams.RecvDelay, changed);
+    if (m.RtpDelayMax != Setup::kNotSetCount)
+        Take(m.RtpDelayMax, s.RtpQueueParams.RecvDelayMax, changed);
+    Take(m.Enabled, s.Enabled, changed);
+
+    Storage::IKeyStorage& storage = *_brain->_keyStorage;
+    if (changed)
+        storage.Set(DesktopConnectionStateKey(), std::make_shared<DesktopConnectionStateValue>(s),
+                    Storage::NewSystemOperationInfo(L"DesktopServerMessageController::_HandleServerSetup"));
+    const auto config = Storage::GetValue<DesktopConfigValue>(storage, DesktopConfigKey());
+    if (!config)
+        return;
+    std::shared_ptr<DesktopConfigValue> renamed;
+    if (!m.DeviceName.empty() && m.DeviceName != config->ClientName) {
+        renamed = std::make_shared<DesktopConfigValue>(*config);
+        renamed->ClientName = m.DeviceName;
+    }
+    if (!m.ChanName.empty() && !m.ChanName[0].empty() && m.ChanName[0] != config->AbonentName) {
+        if (!renamed)
+            renamed = std::make_shared<DesktopConfigValue>(*config);
+        renamed->AbonentName = m.ChanName[0];
+    }
+    if (renamed)
+        storage.Set(DesktopConfigKey(), renamed,
+                    Storage::NewSystemOperationInfo(L"DesktopServerMessageController::_HandleServerSetup"));
+}
+
+void DesktopServerMessageController::_HandleServerMsgServerMode(
+    const Network::Brevant::JsonMsgServerMode& m) {
+    if (m.Mode != kServerModeActive)
+        return;
+    const auto state =
+        Storage::GetValue<DesktopConnectionStateValue>(*_brain->_keyStorage, DesktopConnectionStateKey());
+    if (!state) {
+        _CreateRtpConnectionState();
+        if (_client)
+            _client->SetConfig(nullptr, true);
+        return;
+    }
+    if (static_cast<int32_t>(m.RedundancyRole) == state->ActiveServer)
+        return;
+    DesktopConnectionState copy = *state;
+    copy.ActiveServer = static_cast<int32_t>(m.RedundancyRole);
+    if (_UpdateActiveServerAddresses(copy))
+        _brain->_keyStorage->Set(
+            DesktopConnectionStateKey(), std::make_shared<DesktopConnectionStateValue>(copy),
+            Storage::NewSystemOperationInfo(L"DesktopServerMessageController::_HandleServerMsgServerMode"));
+}
+
+void DesktopServerMessageController::_OnSelfIntercomStateChangeRequested(const Sync::Event& event) {
+    const auto& e = static_cast<const SelfIntercomStateChangeRequestedEvent&>(event);
+    if (!_client || _client->GetConnectionsState(nullptr) == 0)
+        return;
+    const auto config = Storage::GetValue<DesktopConfigValue>(*_brain->_keyStorage, DesktopConfigKey());
+    if (!config)
+        return;
+    Network::Brevant::JsonMsgIntercomGuiAction action;
+    action.Abonent = BrevantCommon::IntercomAbonentRef{BrevantCommon::Abonent, config->AbonentUniq};
+    action.Partner = e.Partner;
+    action.SelfState = e.WantedState;
+    _client->Send(action);
+}
+
+} // namespace BrvDesktop
