@@ -251,7 +251,7 @@ TEST_F(AbonentJsonClientTest, SilentServerIsDroppedAfterItsIdleTimeoutAndReconne
     BrvClient::AbonentJsonClientTimings timings = FastTimings();
     timings.idleCheckPeriodMs = BrvClient::AbonentJsonClientTimings().idleCheckPeriodMs;
     StartClient({LinkTo(serverA, 0, L"127.0.1.1")}, timings);
-    ASSERT_TRUE(WaitConnected(1));
+    ASSERT_TRUE(WaitConnected(1) && serverA.WaitConnected(0));
     serverA.SetIdleSend(0);
     ASSERT_TRUE(serverA.SendOn(0, L"server_mode", 1));
     ASSERT_TRUE(events.WaitMessages(L"server_mode", 1));
