@@ -35,6 +35,8 @@ public:
     virtual bool HandleSocketEvents(uint32_t bits) = 0;
     virtual bool HasPendingOutput() { return false; }
     virtual bool IsConnecting() const { return false; }
+    // While connecting: milliseconds until the connect times out (0: it has); -1 otherwise.
+    virtual int64_t ConnectMsLeft() const { return -1; }
     virtual void ReportError(ErrInfo err) = 0;
     virtual void ReportClose(ErrInfo err) = 0;
     // The SockEvent bits the event thread is to wait for now; a subset of the event mask.

@@ -126,6 +126,11 @@ void NetManager::_PollActive(int timeoutMs) {
         if (wanted != 0 && socket.IsSelected())
             _polled[i] = os::PollEntry{socket.GetHandle(), wanted, 0};
     }
+    // A connect in progress is looked at again when its time is up.
+    for (const auto& socket : _active)
+        if (const int64_t left = socket->IsSelected() ? socket->ConnectMsLeft() : -1;
+            left >= 0 && left < timeoutMs)
+            timeoutMs = static_cast<int>(left);
     os::WaitForSockets(_event, _polled, timeoutMs);
     _event.Drain();
 }
@@ -222,6 +227,13 @@ bool NetManager::_HandleSocketEvents(BaseSock& socket, const os::PollEntry& poll
             connected = socket.HandleSocketEvents(SockEvent::CONNECT);
         } else if (socket.IsConnecting()) {
             ready = 0;
+            if (socket.IsSelected() && socket.ConnectMsLeft() == 0) {
+                socket.SetSelected(false);
+                ErrInfo err = ERR_INFO("Network::NetManager::HandleSocketEvents");
+                err.SetSysError(os::kErrTimedOut, L"NetManager: connect() timed out").SetChecked();
+                socket.ReportError(err);
+                return true;
+            }
         }
     }
     uint32_t bits = ToSockEvents(ready, socket.GetEventMask());

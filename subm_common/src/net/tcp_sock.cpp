@@ -3,12 +3,27 @@
 #include "cmn/timed_lock_guard.h"
 #include "net/i_net_manager.h"
 #include "net/sock_event.h"
+#include "os/ticks.h"
 #include "platform/system_error_text.h"
 #include "text/format.h"
 
 #include <algorithm>
 
 namespace Network {
+namespace {
+
+constexpr uint32_t kConnectTimeoutMs = 20000;
+std::atomic<uint32_t> defaultConnectTimeoutMs{kConnectTimeoutMs};
+
+} // namespace
+
+void SetDefaultConnectTimeoutMs(uint32_t ms) {
+    defaultConnectTimeoutMs = ms == 0 ? kConnectTimeoutMs : ms;
+}
+
+uint32_t GetDefaultConnectTimeoutMs() {
+    return defaultConnectTimeoutMs;
+}
 
 TcpSock::TcpSock(INetManagerImpl* manager) : BaseSock(L"TcpSock", manager) {
     _SockLog(0, Format(L"%ls: TCP socket created (%08X) (outgoing)", _ManagerName(), GetId()));
@@ -47,6 +62,14 @@ uint32_t TcpSock::GetWantedEvents() const {
         return SockEvent::CONNECT | SockEvent::READ | SockEvent::CLOSE;
     // A socket that can send is not waited for: it always could.
     return SockEvent::READ | SockEvent::CLOSE | (_writable ? 0 : SockEvent::WRITE);
+}
+
+int64_t TcpSock::ConnectMsLeft() const {
+    if (!IsConnecting())
+        return -1;
+    const uint64_t now = os::GetTicks();
+    const uint64_t deadline = _connectDeadline;
+    return now >= deadline ? 0 : static_cast<int64_t>(os::TicksToMs(deadline - now)) + 1;
 }
 
 TcpState TcpSock::GetState() {
@@ -99,6 +122,9 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
                                L"outgoing TCP connection: create socket failed (INVALID_SOCKET)");
     }
     _handle = handle;
+    const uint32_t boundMs =
+        params.connectTimeoutMs != 0 ? params.connectTimeoutMs : GetDefaultConnectTimeoutMs();
+    _connectDeadline = os::GetTicks() + os::MsToTicks(boundMs);
     _state = TcpState::Connecting;
     if (!params.registerAfterConnect && !_manager->SelectEvents(this))
         return _OpenFailure(err, os::LastSocketError(),

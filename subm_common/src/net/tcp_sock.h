@@ -37,6 +37,7 @@ public:
     bool HandleSocketEvents(uint32_t bits) override;
     bool HasPendingOutput() override;
     bool IsConnecting() const override { return _state == TcpState::Connecting; }
+    int64_t ConnectMsLeft() const override;
     void ReportError(ErrInfo err) override;
     void ReportClose(ErrInfo err) override;
     uint32_t GetWantedEvents() const override;
@@ -62,6 +63,7 @@ private:
     std::atomic<bool> _writable{true};
     bool _readable = true;
     std::atomic<TcpState> _state{TcpState::Closed};
+    std::atomic<uint64_t> _connectDeadline{0}; // os::GetTicks at which a connect in progress fails
     std::vector<std::shared_ptr<Packet>> _received;
     std::atomic<uint64_t> _sendQueueLimit{kDefaultSendQueueLimit};
     std::atomic<bool> _overflow{false};

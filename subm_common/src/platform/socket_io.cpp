@@ -16,6 +16,7 @@ const int kErrWouldBlock = EAGAIN;
 const int kErrInProgress = EINPROGRESS;
 const int kErrMessageSize = EMSGSIZE;
 const int kErrBadHandle = EBADF;
+const int kErrTimedOut = ETIMEDOUT;
 
 namespace {
 
@@ -73,8 +74,8 @@ int BindSocket(SocketHandle s, const Ipv4SockAddr& address) {
     return ResultOf(bind(s, AsSockaddr(address), sizeof(sockaddr_in)));
 }
 
-int ListenSocket(SocketHandle s) {
-    return ResultOf(listen(s, SOMAXCONN));
+int ListenSocket(SocketHandle s, int backlog) {
+    return ResultOf(listen(s, backlog < 0 ? SOMAXCONN : backlog));
 }
 
 int ConnectSocket(SocketHandle s, const Ipv4SockAddr& address) {

@@ -22,6 +22,7 @@ extern const int kErrWouldBlock;  // EAGAIN
 extern const int kErrInProgress;  // EINPROGRESS
 extern const int kErrMessageSize; // EMSGSIZE
 extern const int kErrBadHandle;   // EBADF
+extern const int kErrTimedOut;    // ETIMEDOUT
 
 // The error code of the calling thread's last failed socket call.
 int LastSocketError();
@@ -35,8 +36,8 @@ int SetBroadcast(SocketHandle s, bool on);
 int SetReuseAddress(SocketHandle s, bool on);
 int SetNonBlocking(SocketHandle s);
 int BindSocket(SocketHandle s, const Ipv4SockAddr& address);
-// Listens with the largest backlog the system allows.
-int ListenSocket(SocketHandle s);
+// Listens with the largest backlog the system allows, or with backlog when it is not negative.
+int ListenSocket(SocketHandle s, int backlog = -1);
 // 0 when connected, kErrInProgress when a non-blocking connect goes on, else the error code.
 int ConnectSocket(SocketHandle s, const Ipv4SockAddr& address);
 // The pending error of the socket (SO_ERROR), cleared by the read; the read's own failure otherwise.

@@ -70,8 +70,23 @@ RawSocket RawSocket::Udp(const Network::SockAddr& bindTo) {
 
 RawSocket RawSocket::TcpListener(const Network::SockAddr& bindTo, bool listen) {
     RawSocket s(os::CreateTcpSocket());
-    if (os::BindSocket(s._handle, bindTo.Raw()) != 0 || (listen && os::ListenSocket(s._handle) != 0) ||
-        os::SetNonBlocking(s._handle) != 0)
+    // A listener may come back on its port while its earlier links wait out their end.
+    if (os::SetReuseAddress(s._handle, true) != 0 || os::BindSocket(s._handle, bindTo.Raw()) != 0 ||
+        (listen && os::ListenSocket(s._handle) != 0) || os::SetNonBlocking(s._handle) != 0)
+        s.Close();
+    return s;
+}
+
+RawSocket RawSocket::FullTcpListener(const Network::SockAddr& bindTo, RawSocket& filler) {
+    RawSocket s(os::CreateTcpSocket());
+    if (os::BindSocket(s._handle, bindTo.Raw()) != 0 || os::ListenSocket(s._handle, 0) != 0 ||
+        os::SetNonBlocking(s._handle) != 0) {
+        s.Close();
+        return s;
+    }
+    filler = TcpConnect(s.LocalAddr());
+    // Readable once the filler sits in the accept queue.
+    if (filler.Handle() == os::kInvalidSocket || !s._WaitReady(os::kPollIn, kDeadline))
         s.Close();
     return s;
 }

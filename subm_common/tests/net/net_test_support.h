@@ -34,6 +34,9 @@ public:
     static RawSocket Udp(const Network::SockAddr& bindTo);
     static RawSocket TcpListener(const Network::SockAddr& bindTo, bool listen = true);
     static RawSocket TcpConnect(const Network::SockAddr& to);
+    // A listener whose accept queue filler fills, so that the system drops every further connect
+    // request unanswered (the connect hangs); invalid when it cannot be made.
+    static RawSocket FullTcpListener(const Network::SockAddr& bindTo, RawSocket& filler);
 
     RawSocket() = default;
     explicit RawSocket(os::SocketHandle handle) : _handle(handle) {}

@@ -101,6 +101,36 @@ TEST_F(TcpSockTest, RefusedConnectIsReportedAsConnectFailure) {
     socket->Destroy();
 }
 
+TEST_F(TcpSockTest, ConnectThatHangsFailsWithATimeoutAfterItsBound) {
+    RawSocket filler;
+    RawSocket silent = RawSocket::FullTcpListener(Loopback(), filler);
+    ASSERT_NE(silent.Handle(), os::kInvalidSocket);
+    TcpRecorder recorder;
+    auto socket = manager->CreateTcpSocket();
+    TcpSockParams params;
+    params.remoteAddr = silent.LocalAddr();
+    params.owner = &recorder;
+    params.connectTimeoutMs = 300;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(socket->Open(params).IsOk());
+    EXPECT_EQ(socket->GetState(), TcpState::Connecting);
+    ASSERT_TRUE(recorder.WaitNotice(L"error: "));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
+    EXPECT_EQ(recorder.Notices(), std::vector<std::wstring>{L"error: NetManager: connect() timed out"});
+    EXPECT_EQ(recorder.ErrorCodes()[0], 110); // ETIMEDOUT
+    socket->Destroy();
+}
+
+TEST(TcpSockDefaults, ConnectBoundIsTwentySecondsUnlessSet) {
+    EXPECT_EQ(Network::GetDefaultConnectTimeoutMs(), 20000u);
+    Network::SetDefaultConnectTimeoutMs(500);
+    EXPECT_EQ(Network::GetDefaultConnectTimeoutMs(), 500u);
+    Network::SetDefaultConnectTimeoutMs(0);
+    EXPECT_EQ(Network::GetDefaultConnectTimeoutMs(), 20000u);
+}
+
 TEST_F(TcpSockTest, OpenFailuresGiveTheirTexts) {
     auto socket = manager->CreateTcpSocket();
     ErrInfo undefined = socket->Open(TcpSockParams());

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "sync/event.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace Network {
+class IJsonTcpConnect;
+class JsonMsg;
+} // namespace Network
+
+namespace BrvClient {
+
+// Event 2: a server message that is neither "idle" nor a second copy, with the link it came on.
+class ServerTcpMessageEvent final : public Sync::EventBase<2> {
+public:
+    ServerTcpMessageEvent(std::shared_ptr<Network::IJsonTcpConnect> connection,
+                          std::shared_ptr<Network::JsonMsg> message)
+        : _connection(std::move(connection)), _message(std::move(message)) {}
+
+    const std::shared_ptr<Network::IJsonTcpConnect>& GetConnection() const { return _connection; }
+    const std::shared_ptr<Network::JsonMsg>& GetMessage() const { return _message; }
+
+private:
+    const std::shared_ptr<Network::IJsonTcpConnect> _connection;
+    const std::shared_ptr<Network::JsonMsg> _message;
+};
+
+// Event 3: a server link came up.
+class ServerTcpConnectEvent final : public Sync::EventBase<3> {
+public:
+    explicit ServerTcpConnectEvent(std::shared_ptr<Network::IJsonTcpConnect> connection)
+        : _connection(std::move(connection)) {}
+
+    const std::shared_ptr<Network::IJsonTcpConnect>& GetConnection() const { return _connection; }
+
+private:
+    const std::shared_ptr<Network::IJsonTcpConnect> _connection;
+};
+
+// Event 4: a server link went down; reason is empty when the link gave none.
+class ServerTcpDisconnectEvent final : public Sync::EventBase<4> {
+public:
+    ServerTcpDisconnectEvent(std::shared_ptr<Network::IJsonTcpConnect> connection, std::wstring reason)
+        : _connection(std::move(connection)), _reason(std::move(reason)) {}
+
+    const std::shared_ptr<Network::IJsonTcpConnect>& GetConnection() const { return _connection; }
+    const std::wstring& GetReason() const { return _reason; }
+
+private:
+    const std::shared_ptr<Network::IJsonTcpConnect> _connection;
+    const std::wstring _reason;
+};
+
+} // namespace BrvClient
