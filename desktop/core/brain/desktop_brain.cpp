@@ -1,5 +1,6 @@
 #include "brain/desktop_brain.h"
 
+#include "client/abonent_json_client.h"
 #include "controller/desktop_server_message_controller.h"
 #include "env/environment.h"
 #include "gui/headless_gui_controller.h"
@@ -18,6 +19,9 @@ constexpr int32_t kOutputDeviceEventId = 11;
 
 DesktopBrainParts DefaultParts() {
     DesktopBrainParts parts;
+    parts.createServerClient = [](Sync::IEventSender* owner, std::shared_ptr<Network::INetManager> manager) {
+        return BrvClient::CreateAbonentJsonClient(owner, std::move(manager));
+    };
     parts.createGuiController = [](DesktopBrain*, int32_t id) { return new HeadlessGuiController(id); };
     return parts;
 }

@@ -1,7 +1,7 @@
 #include "controller/desktop_server_message_controller.h"
 
 #include "brain/desktop_brain.h"
-#include "client/server_events.h"
+#include "client/server_tcp_events.h"
 #include "cmn/build_info.h"
 #include "controller/desktop_events.h"
 #include "env/environment.h"
@@ -9,6 +9,8 @@
 #include "messages/json_msg_lists.h"
 #include "messages/json_msg_setup.h"
 #include "messages/json_msg_simple.h"
+#include "net/json/i_json_tcp_connect.h"
+#include "net/json/json_msg.h"
 #include "records/record_types.h"
 #include "storage/typed_values.h"
 #include "text/format.h"
@@ -47,11 +49,11 @@ DesktopServerMessageController::DesktopServerMessageController(
     _verbose = _log && _log->IsStreamEnabled(L"DesktopServerMessageController");
     _brain->Subscribe(Core::kBrainStartedEventId, [this](const Sync::Event&) { _Init(); });
     _brain->Subscribe(Core::kBrainStoppingEventId, [this](const Sync::Event&) { _OnBrainStopping(); });
-    _brain->Subscribe(BrvClient::kServerTcpConnectEventId,
+    _brain->Subscribe(BrvClient::ServerTcpConnectEvent::kId,
                       [this](const Sync::Event& e) { _OnServerTcpConnect(e); });
-    _brain->Subscribe(BrvClient::kServerTcpDisconnectEventId,
+    _brain->Subscribe(BrvClient::ServerTcpDisconnectEvent::kId,
                       [this](const Sync::Event& e) { _OnServerTcpDisconnect(e); });
-    _brain->Subscribe(BrvClient::kServerTcpMessageEventId,
+    _brain->Subscribe(BrvClient::ServerTcpMessageEvent::kId,
                       [this](const Sync::Event& e) { _OnServerMessage(e); });
     _brain->Subscribe(kSelfIntercomStateChangeRequestedEventId,
                       [this](const Sync::Event& e) { _OnSelfIntercomStateChangeRequested(e); });
@@ -212,13 +214,13 @@ void DesktopServerMessageController::_SendLogin(Network::IJsonTcpConnect& link) 
 
 void DesktopServerMessageController::_OnServerTcpConnect(const Sync::Event& event) {
     const auto& e = static_cast<const BrvClient::ServerTcpConnectEvent&>(event);
-    if (!e.Link || !_client)
+    if (!e.GetConnection() || !_client)
         return;
-    _SendLogin(*e.Link);
+    _SendLogin(*e.GetConnection());
     const uint32_t n = _client->GetConnectionsState(&_linkStates);
     LogAtLevel(_log, 2,
                Format(L"%lsTCP notification: JSON/TCP connected. id=%ls addr=%ls; active_connections=%lu",
-                      _prefix, e.Link->GetPeerId(), e.Link->GetRemoteAddrText(), n));
+                      _prefix, e.GetConnection()->GetPeerId(), e.GetConnection()->GetRemoteAddrText(), n));
     if (n > 0)
         _SendConnectionsState();
 }
@@ -231,9 +233,9 @@ void DesktopServerMessageController::_OnServerTcpDisconnect(const Sync::Event& e
     LogAtLevel(
         _log, 2,
         Format(L"%lsTCP notification: JSON/TCP disconnected. id=%ls addr=%ls; active_connections=%lu (%ls)",
-               _prefix, e.Link ? e.Link->GetPeerId() : std::wstring(),
-               e.Link ? e.Link->GetRemoteAddrText() : std::wstring(), n,
-               e.Reason.empty() ? std::wstring(L"no error") : e.Reason));
+               _prefix, e.GetConnection() ? e.GetConnection()->GetPeerId() : std::wstring(),
+               e.GetConnection() ? e.GetConnection()->GetRemoteAddrText() : std::wstring(), n,
+               e.GetReason().empty() ? std::wstring(L"no error") : e.GetReason()));
     if (n > 0)
         _SendConnectionsState();
     else
@@ -274,7 +276,7 @@ void DesktopServerMessageController::_CreateRtpConnectionState() {
 
 void DesktopServerMessageController::_OnServerMessage(const Sync::Event& event) {
     const auto& e = static_cast<const BrvClient::ServerTcpMessageEvent&>(event);
-    const Network::JsonMsg* message = e.Message.get();
+    const Network::JsonMsg* message = e.GetMessage().get();
     if (!message)
         return;
     if (_verbose && _log && _log->GetLoggingLevel() >= 4)
