@@ -577,3 +577,40 @@ TEST(JsonTcpManagerLifetime, LinkOutlivesItsManagerAndSocketManager) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(JsonTcpManagerTraffic, MessagesOtherThanIdleAreLoggedAtLevelFour) {
+    std::shared_ptr<IDebugLog> log = GetEnvironment()->GetLog();
+    log->SetLoggingLevel(4);
+    log->SetStreamEnabled(L"JsonTcpManager", true);
+    log->SetStreamEnabled(L"NetManager", true);
+    test::LogCapture capture;
+    auto peer = JsonPeer::Listen();
+    ASSERT_TRUE(peer);
+    LinkRecorder receiver;
+    std::unique_ptr<Network::INetManager> net{Network::CreateNetManager(L"Traffic", true)};
+    ASSERT_TRUE(net->IsLogging());
+    auto manager = Network::CreateJsonTcpManager(L"Traffic", net.get());
+    Network::JsonTcpManagerConfig config;
+    config.receiver = &receiver;
+    manager->Init(config);
+    manager->Start();
+    std::shared_ptr<IJsonTcpConnect> link;
+    ASSERT_TRUE(manager->CreateClientConnect(link, {}, peer->Address(), L"T", false).IsOk());
+    ASSERT_TRUE(receiver.WaitCount("connect", 1));
+    ASSERT_TRUE(peer->WaitConnections(1));
+    JsonMsg::SetNextMsgIdForTest(70);
+    ASSERT_TRUE(link->Post(Network::JsonMsgIdle()).IsOk());
+    ASSERT_TRUE(link->Post(Network::JsonMsgPing()).IsOk());
+    ASSERT_TRUE(peer->SendMessage(L"idle", 1));
+    ASSERT_TRUE(peer->SendMessage(L"ack", 2));
+    ASSERT_TRUE(receiver.WaitCount("message", 1));
+    const std::wstring prefix = L"JsonTcpManager: Traffic: (addr=" + peer->Address().ToString() + L"): ";
+    EXPECT_TRUE(capture.WaitFor(prefix + LR"(==> post: {"msg":"ping","msg_id":71})"));
+    EXPECT_TRUE(capture.WaitFor(prefix + LR"(<== recv: {"msg":"ack","msg_id":2})"));
+    EXPECT_EQ(capture.Count(L"\"idle\""), 0u);
+    manager->Stop();
+}
+
+} // namespace
