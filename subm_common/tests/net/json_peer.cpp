@@ -112,7 +112,7 @@ void JsonPeer::_ReadAvailable() {
     {
         std::lock_guard lock(_mutex);
         std::string buffer(kReadBytes, '\0');
-        while (_connection.Handle() != os::kInvalidSocket) {
+        while (_reading && _connection.Handle() != os::kInvalidSocket) {
             int error = 0;
             const int64_t n = os::ReceiveBytes(_connection.Handle(), buffer.data(), buffer.size(), &error);
             if (n > 0) {
