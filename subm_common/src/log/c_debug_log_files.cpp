@@ -119,17 +119,19 @@ void CDebugLog::_OpenNewFile() {
     fs::FSHolder holder;
     const std::wstring path = _NewFilePath();
     const uint32_t flags = fs::OpenFlags::kWrite | (_segmented ? fs::OpenFlags::kTruncate : 0);
-    std::unique_ptr<fs::IFile> file = fs::GetFS().OpenFile(path, flags);
-    if (!file)
-        return;
-    uint64_t end = 0;
-    if (!_segmented && file->Seek(0, 2, end))
-        _byteCount = static_cast<int64_t>(end);
     {
+        // Named before it exists, so that a clean-up never sees the new segment as an old one.
         std::lock_guard lock(_fileLock);
-        _file = std::move(file);
         _currentPath = path;
+        _file = fs::GetFS().OpenFile(path, flags);
+        if (!_file) {
+            _currentPath.clear();
+            return;
+        }
     }
+    uint64_t end = 0;
+    if (!_segmented && _file->Seek(0, 2, end))
+        _byteCount = static_cast<int64_t>(end);
     _WriteDirect(L"------------------------<<< BUILD VER >>>------------------------");
     _WriteDirect(cmn::BuildFullInfo());
     _WriteDirect(L"----------------------<<< LOG PARAMETERS >>>---------------------");

@@ -55,7 +55,9 @@ uint32_t SetNiceLevel(int level) {
 } // namespace
 
 uint32_t GetCurrentThreadId() {
-    return static_cast<uint32_t>(gettid());
+    // A thread's id never changes: ask the system once per thread.
+    thread_local const auto id = static_cast<uint32_t>(gettid());
+    return id;
 }
 
 uint32_t GetLastErrorCode() {
