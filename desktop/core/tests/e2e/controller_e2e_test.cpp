@@ -11,9 +11,11 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ BrvClient::AbonentJsonClientTimings FastTimings() {
     BrvClient::AbonentJsonClientTimings timings;
     timings.retryMs = 200;
     timings.idleCheckPeriodMs = 200;
+    timings.peerIdleTimeoutMs = 20000; // the garbage test silences a server
     return timings;
 }
 
@@ -126,9 +129,8 @@ protected:
             if (!server->WaitFrameNamed(L"login", 2) || !server->WaitConnected(0) ||
                 !server->WaitConnected(1))
                 return false;
-        return nettest::WaitUntil([&] {
-            return brain->GetServerClient()->GetConnectionsState(nullptr) == 4;
-        });
+        return nettest::WaitUntil(
+            [&] { return brain->GetServerClient()->GetConnectionsState(nullptr) == 4; });
     }
     // The frames of this name each network of the server got.
     static std::vector<JSON::Value> Received(FakeIntercomServer& server, const std::wstring& name,
@@ -203,17 +205,237 @@ TEST_F(ControllerE2eTest, LogsInOnEveryLinkAndReportsLinkStates) {
 
     // All three links up: 1 each, the unconfigured endpoint 2.
     for (FakeIntercomServer* server : {&serverA, &serverB})
-        EXPECT_TRUE(SomeFrameHas(*server, L"connections_state",
-                                 [](const JSON::Value& v) { return HasLinkStates(v, 1, 1, 1, 2); }))
-            << Dump(*server);
+        EXPECT_TRUE(SomeFrameHas(*server, L"connections_state", [](const JSON::Value& v) {
+            return HasLinkStates(v, 1, 1, 1, 2);
+        })) << Dump(*server);
 
     // B goes away: its configured link is reported down to A.
     serverB.Shutdown();
-    EXPECT_TRUE(SomeFrameHas(serverA, L"connections_state",
-                             [](const JSON::Value& v) { return HasLinkStates(v, 1, 1, 0, 2); }))
-        << Dump(serverA);
+    EXPECT_TRUE(SomeFrameHas(serverA, L"connections_state", [](const JSON::Value& v) {
+        return HasLinkStates(v, 1, 1, 0, 2);
+    })) << Dump(serverA);
     EXPECT_TRUE(serverA.IsConnected(0));
     EXPECT_TRUE(serverA.IsConnected(1));
 }
+
+TEST_F(ControllerE2eTest, ConnectAndSetupAreStoredRenameIsAnsweredAndListIsAsked) {
+    StartBrain();
+    ASSERT_TRUE(WaitAllLoggedIn());
+    ASSERT_NE(serverA.Send(ConnectMessage(0)), 0u);
+    ASSERT_TRUE(WaitState([](const DesktopConnectionState& s) { return s.ConnectedToServer; }));
+    const auto config = Config();
+    {
+        const auto state = State();
+        EXPECT_EQ(state->ActiveServer, 0);
+        EXPECT_EQ(state->ActiveServerIpAddr1, L"127.0.1.1");
+        EXPECT_EQ(state->ActiveServerIpAddr2, L"127.0.2.1");
+        EXPECT_EQ(state->ClientIpAddr1, L"127.0.1.10");
+        EXPECT_EQ(state->ClientIpAddr2, L"127.0.2.10");
+        EXPECT_EQ(state->ClientRtpPort, config->DesktopRtpPort);
+        EXPECT_EQ(state->ActiveServerRtpPort, 7000u);
+        EXPECT_EQ(state->SamplingRate, 16000u);
+        EXPECT_FLOAT_EQ(state->InputGain, -6.5f);
+        EXPECT_EQ(state->RtpQueueParams.RecvDelay, 40u);
+        EXPECT_EQ(state->RtpQueueParams.RecvDelayMax, 80u);
+        EXPECT_TRUE(state->Enabled);
+    }
+    // The list is asked of every connected server, once per link.
+    for (FakeIntercomServer* server : {&serverA, &serverB}) {
+        ASSERT_TRUE(server->WaitFrameNamed(L"req-conversations-list", 2)) << Dump(*server);
+        for (const auto& f : server->FramesNamed(L"req-conversations-list")) {
+            const JSON::Value* abonent = f.frame.value.FindItem(L"Abonent");
+            ASSERT_NE(abonent, nullptr);
+            EXPECT_EQ(abonent->GetString(L"Id", L""), config->AbonentUniq);
+        }
+    }
+
+    JsonMsgSetup levels;
+    levels.NominalLevel = -18.0f;
+    levels.Enabled = true;
+    ASSERT_NE(serverA.Send(levels), 0u);
+    ASSERT_TRUE(WaitState([](const DesktopConnectionState& s) { return s.NominalLevel == -18.0f; }));
+    EXPECT_FLOAT_EQ(State()->InputGain, -6.5f); // not carried: kept
+    EXPECT_TRUE(State()->ConnectedToServer);
+
+    JsonMsgSetup rename;
+    rename.DeviceName = L"console-7";
+    rename.Enabled = true;
+    ASSERT_NE(serverB.Send(rename), 0u);
+    ASSERT_TRUE(nettest::WaitUntil([&] { return Config()->ClientName == L"console-7"; }));
+    const auto named = [](const JSON::Value& v) { return v.GetString(L"device-name", L"") == L"console-7"; };
+    for (FakeIntercomServer* server : {&serverA, &serverB})
+        EXPECT_TRUE(SomeFrameHas(*server, L"setup", named)) << Dump(*server);
+    EXPECT_EQ(Config()->AbonentUniq, config->AbonentUniq);
+    // The rename does not drop the links.
+    for (FakeIntercomServer* server : {&serverA, &serverB})
+        for (size_t network = 0; network < 2; ++network)
+            EXPECT_EQ(server->ConnectionCount(network), 1u);
+}
+
+TEST_F(ControllerE2eTest, ConversationListsBecomeEvents) {
+    StartBrain();
+    ASSERT_TRUE(WaitAllLoggedIn());
+    JsonMsgConversationsList list;
+    list.Abonent.Id = Config()->AbonentUniq;
+    list.Conversations = std::make_shared<ConversationList>(
+        ConversationList{Cell(L"desk-1", L"Desk one"), Cell(L"desk-2", L"Desk two")});
+    ASSERT_NE(serverA.Send(list), 0u);
+    ASSERT_TRUE(nettest::WaitUntil([&] { return lists.Resets() == 1; }));
+
+    JsonMsgConversationsListUpdate update;
+    update.Abonent.Id = Config()->AbonentUniq;
+    BrevantCommon::ConversationInfo talking = Cell(L"desk-1", L"Desk one");
+    talking.SelfState = static_cast<int32_t>(BrevantCommon::VoiceState::Speak);
+    update.Conversations = std::make_shared<ConversationList>(ConversationList{talking});
+    BrevantCommon::IntercomAbonentRef gone;
+    gone.Id = L"desk-2";
+    update.DeletedConversations = std::make_shared<AbonentRefList>(AbonentRefList{gone});
+    ASSERT_NE(serverB.Send(update), 0u);
+    ASSERT_TRUE(nettest::WaitUntil([&] { return lists.Updates() == 1; }));
+
+    std::lock_guard lock(lists.mutex);
+    ASSERT_EQ(lists.resets.size(), 1u); // one event for the four links
+    ASSERT_NE(lists.resets[0], nullptr);
+    ASSERT_EQ(lists.resets[0]->size(), 2u);
+    EXPECT_EQ((*lists.resets[0])[0].PartnerInfo.Ref.Id, L"desk-1");
+    EXPECT_EQ((*lists.resets[0])[1].PartnerInfo.Name, L"Desk two");
+    const auto& [changed, deleted] = lists.updates[0];
+    ASSERT_NE(changed, nullptr);
+    ASSERT_EQ(changed->size(), 1u);
+    EXPECT_EQ((*changed)[0].SelfState, static_cast<int32_t>(BrevantCommon::VoiceState::Speak));
+    ASSERT_NE(deleted, nullptr);
+    ASSERT_EQ(deleted->size(), 1u);
+    EXPECT_EQ((*deleted)[0].Id, L"desk-2");
+}
+
+TEST_F(ControllerE2eTest, TalkRequestGoesToEveryLinkWithOneMsgId) {
+    StartBrain();
+    ASSERT_TRUE(WaitAllLoggedIn());
+    BrevantCommon::IntercomAbonentRef partner;
+    partner.Id = L"desk-9";
+    brain->Post(std::make_shared<SelfIntercomStateChangeRequestedEvent>(
+        partner, static_cast<int32_t>(BrevantCommon::VoiceState::Dialog)));
+    std::vector<uint32_t> ids;
+    for (FakeIntercomServer* server : {&serverA, &serverB}) {
+        ASSERT_TRUE(server->WaitFrameNamed(L"intercom-gui-action", 2)) << Dump(*server);
+        for (size_t network = 0; network < 2; ++network) {
+            const auto actions = Received(*server, L"intercom-gui-action", network);
+            ASSERT_EQ(actions.size(), 1u);
+            const JSON::Value& v = actions[0];
+            ids.push_back(v.GetUInt(L"msg_id", 0));
+            const JSON::Value* abonent = v.FindItem(L"Abonent");
+            const JSON::Value* to = v.FindItem(L"Partner");
+            ASSERT_NE(abonent, nullptr);
+            ASSERT_NE(to, nullptr);
+            EXPECT_EQ(abonent->GetString(L"Id", L""), Config()->AbonentUniq);
+            EXPECT_EQ(to->GetString(L"Id", L""), L"desk-9");
+            EXPECT_EQ(v.GetString(L"SelfState", L""), BrevantCommon::VoiceStateToString(static_cast<int32_t>(
+                                                          BrevantCommon::VoiceState::Dialog)));
+        }
+    }
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_NE(ids[0], 0u);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ids[0]), 4);
+}
+
+TEST_F(ControllerE2eTest, ServerModeSwitchesTheActiveServerAndLosingEveryLinkResetsTheState) {
+    StartBrain();
+    ASSERT_TRUE(WaitAllLoggedIn());
+    ASSERT_NE(serverA.Send(ConnectMessage(0)), 0u);
+    ASSERT_TRUE(WaitState([](const DesktopConnectionState& s) { return s.ConnectedToServer; }));
+
+    JsonMsgServerMode mode;
+    mode.Mode = 2;
+    mode.RedundancyRole = 1;
+    ASSERT_NE(serverB.Send(mode), 0u);
+    ASSERT_TRUE(WaitState([](const DesktopConnectionState& s) { return s.ActiveServer == 1; }));
+    {
+        const auto state = State();
+        EXPECT_TRUE(state->ConnectedToServer);
+        EXPECT_EQ(state->ActiveServerIpAddr1, L"127.0.1.2");
+        EXPECT_EQ(state->ActiveServerIpAddr2, L"127.0.2.2");
+        EXPECT_EQ(state->ActiveServerRtpPort, 7000u);
+    }
+
+    // One server gone: still connected to the other.
+    serverA.Shutdown();
+    ASSERT_TRUE(
+        nettest::WaitUntil([&] { return brain->GetServerClient()->GetConnectionsState(nullptr) == 2; }));
+    EXPECT_TRUE(SomeFrameHas(serverB, L"connections_state", [](const JSON::Value& v) {
+        return HasLinkStates(v, 0, 0, 1, 1);
+    })) << Dump(serverB);
+    EXPECT_TRUE(State()->ConnectedToServer);
+
+    serverB.Shutdown();
+    ASSERT_TRUE(WaitState([](const DesktopConnectionState& s) { return !s.ConnectedToServer; }));
+    const auto state = State();
+    EXPECT_EQ(state->ActiveServerIpAddr1, L"");
+    EXPECT_EQ(state->ActiveServerRtpPort, 0u);
+    EXPECT_EQ(state->TestMode, 255);
+}
+
+// Bytes a server sends that the client must drop without losing the link.
+struct GarbageCase {
+    const char* name;
+    std::string bytes;
+    // What the dropped frame writes to the log.
+    const wchar_t* logged;
+    // The bytes end no frame: the next frame is swallowed with them.
+    bool swallowsNext = false;
+};
+
+void PrintTo(const GarbageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Frame(const std::string& text) {
+    return text + std::string(1, '\0');
+}
+
+constexpr wchar_t kParseError[] = L"ErrStr=Parse error";
+constexpr wchar_t kWrongChans[] = L"wrong 'max-chans' value in 'setup' message!";
+
+const GarbageCase kGarbage[] = {
+    {"NotJson", Frame("this is not JSON {"), kParseError},
+    {"BinaryBytes", Frame("\x01\xff\xfe\x80 {\"msg\":"), kParseError},
+    {"HugeMaxChans", Frame(R"({"msg":"setup","msg_id":9001,"max-chans":2000000000,"enabled":true})"),
+     kWrongChans},
+    {"NegativeMaxChans", Frame(R"({"msg":"setup","msg_id":9002,"max-chans":-3,"enabled":true})"),
+     kWrongChans},
+    {"DeepNesting", Frame(std::string(2000, '[') + std::string(2000, ']')), kParseError},
+    {"DeepNestingInMessage",
+     Frame(R"({"msg":"setup","msg_id":9003,"enabled":true,"x":)" + std::string(2000, '[') +
+           std::string(2000, ']') + "}"),
+     kParseError},
+    {"UnclosedNesting", Frame(std::string(2000, '[')), kParseError},
+    // An unfinished value without its NUL: the next frame becomes part of it.
+    {"NoNul", R"({"msg":"setup","msg_id":9004,"enabled":true,"x":)", kParseError, true},
+};
+
+class ControllerE2eGarbageTest : public ControllerE2eTest, public testing::WithParamInterface<GarbageCase> {};
+
+TEST_P(ControllerE2eGarbageTest, IsDroppedAndTheLinkStaysUp) {
+    StartBrain();
+    ASSERT_TRUE(WaitAllLoggedIn());
+    serverA.SetIdleSend(0); // nothing of its own between the garbage and the next message
+    JSON::Value fields;
+    fields.Item(L"Conversations").SetArray();
+    ASSERT_TRUE(serverA.SendRaw(0, GetParam().bytes));
+    if (GetParam().swallowsNext) {
+        ASSERT_TRUE(serverA.SendOn(0, L"conversations-list", 100, fields));
+    }
+    ASSERT_TRUE(serverA.SendOn(0, L"conversations-list", 101, fields));
+    ASSERT_TRUE(nettest::WaitUntil([&] { return lists.Resets() >= 1; })) << Dump(serverA);
+    EXPECT_EQ(lists.Resets(), 1u);
+    EXPECT_TRUE(
+        WaitState([](const DesktopConnectionState& s) { return !s.ConnectedToServer && !s.Enabled; }));
+    EXPECT_EQ(serverA.ConnectionCount(0), 1u);
+    EXPECT_TRUE(serverA.IsConnected(0));
+    EXPECT_EQ(brain->GetServerClient()->GetConnectionsState(nullptr), 4u);
+    EXPECT_EQ(log.Count(GetParam().logged), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ControllerE2eGarbageTest, testing::ValuesIn(kGarbage),
+                         [](const testing::TestParamInfo<GarbageCase>& info) { return info.param.name; });
 
 } // namespace
