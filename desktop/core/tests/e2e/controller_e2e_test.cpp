@@ -10,6 +10,7 @@
 #include "support/fake_intercom_server.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -208,6 +209,12 @@ TEST_F(ControllerE2eTest, LogsInOnEveryLinkAndReportsLinkStates) {
         EXPECT_TRUE(SomeFrameHas(*server, L"connections_state", [](const JSON::Value& v) {
             return HasLinkStates(v, 1, 1, 1, 2);
         })) << Dump(*server);
+
+    // Each link is already counted when its connect event is handled.
+    for (const std::wstring& line : log.Lines())
+        if (line.find(L"JSON/TCP connected.") != std::wstring::npos) {
+            EXPECT_EQ(line.find(L"active_connections=0"), std::wstring::npos) << cmn::ToUtf8(line);
+        }
 
     // B goes away: its configured link is reported down to A.
     serverB.Shutdown();
