@@ -12,6 +12,8 @@
 #include "sync/event_listener.h"
 #include "text/format.h"
 
+#include <algorithm>
+
 namespace BrvClient {
 namespace {
 
@@ -243,7 +245,13 @@ void AbonentJsonClient::_Connect(JsonClient& link, int64_t now) {
                                            link.ServerAddress.c_str(), link.ServerPort, link.Name);
     {
         std::lock_guard guard(_linksLock);
-        link.Connection = std::move(connection);
+        link.Connection = connection;
+        // Reported only now, so that the owner finds the link connected when it handles the event.
+        const auto early = std::find(_earlyConnects.begin(), _earlyConnects.end(), connection);
+        if (connection && early != _earlyConnects.end()) {
+            _earlyConnects.erase(early);
+            _owner->Post(std::make_shared<ServerTcpConnectEvent>(connection));
+        }
     }
     link.ConnectState.SetState(result);
     if (!result.IsOk())
@@ -264,6 +272,7 @@ void AbonentJsonClient::_DisconnectAll() {
             link->LastAttemptMs = 0;
             names.push_back(link->Name);
         }
+        _earlyConnects.clear();
     }
     for (const auto& connection : dropped)
         connection->Disconnect();
@@ -272,14 +281,31 @@ void AbonentJsonClient::_DisconnectAll() {
 }
 
 void AbonentJsonClient::_OnConnect(const std::shared_ptr<Network::IJsonTcpConnect>& connection) {
-    _owner->Post(std::make_shared<ServerTcpConnectEvent>(connection));
+    {
+        std::lock_guard guard(_linksLock);
+        const bool known = std::any_of(_links.begin(), _links.end(),
+                                       [&](const auto& link) { return link->Connection == connection; });
+        if (!known)
+            _earlyConnects.push_back(connection);
+        else
+            _owner->Post(std::make_shared<ServerTcpConnectEvent>(connection));
+    }
     _Log(2, Format(L"Connected JSON client \"%ls\" to %ls", connection->GetPeerId(),
                    connection->GetRemoteAddrText()));
 }
 
 void AbonentJsonClient::_OnDisconnect(const std::shared_ptr<Network::IJsonTcpConnect>& connection,
                                       const std::wstring* reason) {
-    _owner->Post(std::make_shared<ServerTcpDisconnectEvent>(connection, reason ? *reason : std::wstring()));
+    {
+        std::lock_guard guard(_linksLock);
+        // Down before its connect event went out: the owner hears of neither.
+        const auto early = std::find(_earlyConnects.begin(), _earlyConnects.end(), connection);
+        if (early != _earlyConnects.end())
+            _earlyConnects.erase(early);
+        else
+            _owner->Post(
+                std::make_shared<ServerTcpDisconnectEvent>(connection, reason ? *reason : std::wstring()));
+    }
     _wake.Signal();
     _Log(2, Format(L"Disconnected JSON client \"%ls\" from %ls (%ls)", connection->GetPeerId(),
                    connection->GetRemoteAddrText(), reason ? *reason : std::wstring(L"OK")));

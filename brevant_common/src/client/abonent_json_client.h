@@ -97,8 +97,10 @@ private:
     std::atomic<bool> _running{false};
     EventWaiter _wake;
     Network::JsonMessageXchangeConfig _exchangeConfig;
-    std::mutex _linksLock; // _links and every link's Connection
+    std::mutex _linksLock; // _links, every link's Connection and _earlyConnects
     std::vector<std::shared_ptr<JsonClient>> _links;
+    // Links that came up before their connect call returned; their connect event waits for the link.
+    std::vector<std::shared_ptr<Network::IJsonTcpConnect>> _earlyConnects;
     std::mutex _configLock; // _pending and _reconnectRequested
     std::vector<JsonClientConfig> _pending;
     bool _reconnectRequested = false;

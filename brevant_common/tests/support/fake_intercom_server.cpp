@@ -37,6 +37,28 @@ bool FakeIntercomServer::Start() {
     return true;
 }
 
+bool FakeIntercomServer::StartOnOnePort() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        {
+            std::lock_guard lock(_mutex);
+            for (Network::SockAddr& at : _bound)
+                at.SetPort(0);
+            if (_peers.empty() || !(_peers[0] = nettest::JsonPeer::Listen(_bound[0])))
+                return false;
+            _peers[0]->SetIdleSend(_idleMs);
+            _peers[0]->SetReading(_reading);
+            for (Network::SockAddr& at : _bound)
+                at.SetPort(_peers[0]->Address().GetPort());
+        }
+        if (Start())
+            return true;
+        Shutdown();
+        std::lock_guard lock(_mutex);
+        _earlier.clear();
+    }
+    return false;
+}
+
 void FakeIntercomServer::Shutdown() {
     std::vector<std::unique_ptr<nettest::JsonPeer>> peers;
     {

@@ -33,6 +33,8 @@ public:
     size_t Networks() const { return _addresses.size(); }
     // Listens (again, on the same ports once known); false when a listener cannot be made.
     bool Start();
+    // The first Start, with one port for every network (a server has one JSON port); a few tries.
+    bool StartOnOnePort();
     // Refuses connections from now on and closes the open links.
     void Shutdown();
     bool IsListening(size_t network);
