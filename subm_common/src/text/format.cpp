@@ -5,15 +5,17 @@
 namespace cmn {
 namespace {
 
-struct Spec {
+struct Directive {
     bool left = false, zero = false, plus = false, space = false, alt = false;
     size_t width = 0;
-    int precision = -1; // -1: none
+    int precision = -1;  // -1: none
     int lengthBits = 32; // 8, 16, 32 or 64
     wchar_t conversion = 0;
 };
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
 
 size_t ReadNumber(std::wstring_view f, size_t& i) {
     size_t n = 0;
@@ -23,7 +25,7 @@ size_t ReadNumber(std::wstring_view f, size_t& i) {
 }
 
 // Parses the directive after '%' at f[i]; false when it is not one the formatter knows.
-bool ParseSpec(std::wstring_view f, size_t& i, Spec& s) {
+bool ParseDirective(std::wstring_view f, size_t& i, Directive& s) {
     for (; i < f.size(); ++i) {
         const wchar_t c = f[i];
         if (c == L'-')
@@ -60,10 +62,13 @@ bool ParseSpec(std::wstring_view f, size_t& i, Spec& s) {
     return true;
 }
 
-void Pad(std::wstring& out, size_t n, wchar_t c) { out.append(n, c); }
+void Pad(std::wstring& out, size_t n, wchar_t c) {
+    out.append(n, c);
+}
 
 // Writes body with sign/prefix and padding as printf does.
-void EmitPadded(std::wstring& out, const Spec& s, std::wstring_view prefix, std::wstring_view body, bool zeroPad) {
+void EmitPadded(std::wstring& out, const Directive& s, std::wstring_view prefix, std::wstring_view body,
+                bool zeroPad) {
     const size_t len = prefix.size() + body.size();
     const size_t fill = s.width > len ? s.width - len : 0;
     if (s.left) {
@@ -79,7 +84,9 @@ void EmitPadded(std::wstring& out, const Spec& s, std::wstring_view prefix, std:
     }
 }
 
-uint64_t Truncate(uint64_t v, int bits) { return bits == 64 ? v : v & ((uint64_t{1} << bits) - 1); }
+uint64_t Truncate(uint64_t v, int bits) {
+    return bits == 64 ? v : v & ((uint64_t{1} << bits) - 1);
+}
 
 int64_t SignExtend(uint64_t v, int bits) {
     if (bits == 64)
@@ -102,7 +109,7 @@ std::wstring Digits(uint64_t v, unsigned base, bool upper) {
     return d;
 }
 
-bool EmitInteger(std::wstring& out, const Spec& s, const FormatArg& a) {
+bool EmitInteger(std::wstring& out, const Directive& s, const FormatArg& a) {
     if (a.kind == FormatArg::Kind::Text)
         return false;
     const bool isSigned = s.conversion == L'd' || s.conversion == L'i';
@@ -120,8 +127,10 @@ bool EmitInteger(std::wstring& out, const Spec& s, const FormatArg& a) {
     } else {
         magnitude = Truncate(a.bits, s.lengthBits);
     }
-    const unsigned base = (s.conversion == L'x' || s.conversion == L'X') ? 16 : (s.conversion == L'o' ? 8 : 10);
-    std::wstring body = (s.precision == 0 && magnitude == 0) ? std::wstring() : Digits(magnitude, base, s.conversion == L'X');
+    const unsigned base =
+        (s.conversion == L'x' || s.conversion == L'X') ? 16 : (s.conversion == L'o' ? 8 : 10);
+    std::wstring body =
+        (s.precision == 0 && magnitude == 0) ? std::wstring() : Digits(magnitude, base, s.conversion == L'X');
     if (s.precision > 0 && body.size() < static_cast<size_t>(s.precision))
         body.insert(0, static_cast<size_t>(s.precision) - body.size(), L'0');
     if (s.alt && magnitude != 0 && base == 16)
@@ -132,7 +141,7 @@ bool EmitInteger(std::wstring& out, const Spec& s, const FormatArg& a) {
     return true;
 }
 
-bool EmitText(std::wstring& out, const Spec& s, const FormatArg& a) {
+bool EmitText(std::wstring& out, const Directive& s, const FormatArg& a) {
     if (a.kind != FormatArg::Kind::Text)
         return false;
     std::wstring_view text = a.nullText ? std::wstring_view(L"(null)") : a.text;
@@ -144,7 +153,7 @@ bool EmitText(std::wstring& out, const Spec& s, const FormatArg& a) {
     return true;
 }
 
-bool EmitChar(std::wstring& out, const Spec& s, const FormatArg& a) {
+bool EmitChar(std::wstring& out, const Directive& s, const FormatArg& a) {
     if (a.kind == FormatArg::Kind::Text)
         return false;
     const wchar_t c = static_cast<wchar_t>(Truncate(a.bits, 32));
@@ -171,20 +180,25 @@ std::wstring FormatArgs(std::wstring_view format, std::span<const FormatArg> arg
             ++i;
             continue;
         }
-        Spec spec;
-        if (!ParseSpec(format, i, spec) || next >= args.size())
+        Directive directive;
+        if (!ParseDirective(format, i, directive) || next >= args.size())
             return {};
         const FormatArg& arg = args[next++];
         bool ok;
-        switch (spec.conversion) {
-        case L'd': case L'i': case L'u': case L'x': case L'X': case L'o':
-            ok = EmitInteger(out, spec, arg);
+        switch (directive.conversion) {
+        case L'd':
+        case L'i':
+        case L'u':
+        case L'x':
+        case L'X':
+        case L'o':
+            ok = EmitInteger(out, directive, arg);
             break;
         case L's':
-            ok = EmitText(out, spec, arg);
+            ok = EmitText(out, directive, arg);
             break;
         case L'c':
-            ok = EmitChar(out, spec, arg);
+            ok = EmitChar(out, directive, arg);
             break;
         default:
             ok = false;
