@@ -19,43 +19,36 @@ std::wstring Quoted(const wchar_t* label, const wchar_t* path) {
     return std::wstring(label) + L"\"" + (path ? path : L"") + L"\"";
 }
 
-// Reads exactly count bytes, going on after short reads and interruptions; false with the code on failure.
-bool ReadAll(IFile& file, char* buffer, uint64_t count, uint32_t& code) {
+// Moves exactly count bytes through step (one read or write call), going on after short counts and
+// interruptions; false with the code on failure.
+template <typename Step> bool TransferAll(IFile& file, uint64_t count, uint32_t& code, Step step) {
     uint64_t total = 0;
     while (total < count) {
         uint32_t done = 0;
-        const auto chunk = static_cast<uint32_t>(count - total);
-        const bool ok = file.Read(buffer + total, chunk, done);
+        const bool ok = step(total, static_cast<uint32_t>(count - total), done);
         total += done;
         if (!ok && file.GetLastError() != EINTR) {
             code = file.GetLastError();
             return false;
         }
         if (ok && done == 0) {
-            code = EIO; // the file shrank while it was read
+            code = EIO; // the file ended early or took nothing
             return false;
         }
     }
     return true;
 }
 
+bool ReadAll(IFile& file, char* buffer, uint64_t count, uint32_t& code) {
+    return TransferAll(file, count, code, [&](uint64_t at, uint32_t n, uint32_t& done) {
+        return file.Read(buffer + at, n, done);
+    });
+}
+
 bool WriteAll(IFile& file, const char* data, uint64_t count, uint32_t& code) {
-    uint64_t total = 0;
-    while (total < count) {
-        uint32_t done = 0;
-        const auto chunk = static_cast<uint32_t>(count - total);
-        const bool ok = file.Write(data + total, chunk, done);
-        total += done;
-        if (!ok && file.GetLastError() != EINTR) {
-            code = file.GetLastError();
-            return false;
-        }
-        if (ok && done == 0) {
-            code = EIO;
-            return false;
-        }
-    }
-    return true;
+    return TransferAll(file, count, code, [&](uint64_t at, uint32_t n, uint32_t& done) {
+        return file.Write(data + at, n, done);
+    });
 }
 
 } // namespace
