@@ -22,10 +22,7 @@ Core::BaseBrainConfig DesktopHubConfig(std::wstring baseDirectory) {
 DesktopApplication::DesktopApplication(int argc, char** argv, DesktopBrainParts parts,
                                        std::wstring baseDirectory)
     : _log(GetEnvironment()->GetLog()), _argc(argc), _argv(argv) {
-    const Core::BaseBrainConfig config = DesktopHubConfig(std::move(baseDirectory));
-    _brain = parts.createGuiController || parts.createServerClient || parts.createAudioClient
-                 ? std::make_unique<DesktopBrain>(config, std::move(parts))
-                 : std::make_unique<DesktopBrain>(config);
+    _brain = std::make_unique<DesktopBrain>(DesktopHubConfig(std::move(baseDirectory)), std::move(parts));
     _log->Write(L"Brevant intercom desktop client created");
 }
 

@@ -12,7 +12,9 @@ namespace BrvDesktop {
 // Init, Start, the GUI's run, Stop and Deinit.
 class DesktopApplication {
 public:
-    DesktopApplication(int argc, char** argv, DesktopBrainParts parts = {}, std::wstring baseDirectory = {});
+    // parts and baseDirectory serve tests; the program takes the brain's own parts beside the program.
+    DesktopApplication(int argc, char** argv, DesktopBrainParts parts = DesktopBrain::DefaultParts(),
+                       std::wstring baseDirectory = {});
     ~DesktopApplication();
 
     // The exit code: 0 only when the GUI ended normally.

@@ -17,15 +17,6 @@ constexpr int32_t kRtpInputEventId = 9;
 constexpr int32_t kInputDeviceEventId = 10;
 constexpr int32_t kOutputDeviceEventId = 11;
 
-DesktopBrainParts DefaultParts() {
-    DesktopBrainParts parts;
-    parts.createServerClient = [](Sync::IEventSender* owner, std::shared_ptr<Network::INetManager> manager) {
-        return BrvClient::CreateAbonentJsonClient(owner, std::move(manager));
-    };
-    parts.createGuiController = [](DesktopBrain*, int32_t id) { return new HeadlessGuiController(id); };
-    return parts;
-}
-
 // Stores a new record under key unless one of its type is there already.
 template <typename Stored>
 std::shared_ptr<const Stored> EnsureStored(Storage::IKeyStorage& storage, const std::wstring& key,
@@ -56,6 +47,15 @@ bool Changed(const std::shared_ptr<const Stored>& oldValue, const std::shared_pt
 }
 
 } // namespace
+
+DesktopBrainParts DesktopBrain::DefaultParts() {
+    DesktopBrainParts parts;
+    parts.createServerClient = [](Sync::IEventSender* owner, std::shared_ptr<Network::INetManager> manager) {
+        return BrvClient::CreateAbonentJsonClient(owner, std::move(manager));
+    };
+    parts.createGuiController = [](DesktopBrain*, int32_t id) { return new HeadlessGuiController(id); };
+    return parts;
+}
 
 DesktopBrain::DesktopBrain(const Core::BaseBrainConfig& config) : DesktopBrain(config, DefaultParts()) {}
 

@@ -34,6 +34,9 @@ public:
     static constexpr int32_t kGuiControllerId = 1;
     static constexpr int32_t kServerMessageControllerId = 2;
 
+    // The program's own parts: the real server client and the headless GUI controller.
+    static DesktopBrainParts DefaultParts();
+
     explicit DesktopBrain(const Core::BaseBrainConfig& config);
     DesktopBrain(const Core::BaseBrainConfig& config, DesktopBrainParts parts);
     ~DesktopBrain() override;
