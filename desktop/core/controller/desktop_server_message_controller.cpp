@@ -40,6 +40,13 @@ bool FirstFloatCarried(const std::vector<float>& list) {
     return !list.empty() && list[0] > -9999.0f;
 }
 
+// Sets channel 0 of a per-channel list, growing an empty list to one element.
+template <typename T> void SetFirst(std::vector<T>& list, T value) {
+    if (list.empty())
+        list.resize(1);
+    list[0] = std::move(value);
+}
+
 } // namespace
 
 DesktopServerMessageController::DesktopServerMessageController(
@@ -170,22 +177,14 @@ void DesktopServerMessageController::_FillSetupMessage(Network::Brevant::JsonMsg
     Storage::IKeyStorage& storage = *_brain->_keyStorage;
     if (const auto config = Storage::GetValue<DesktopConfigValue>(storage, DesktopConfigKey())) {
         m.DeviceName = config->ClientName;
-        if (m.ChanId.empty())
-            m.ChanId.resize(1);
-        m.ChanId[0] = config->AbonentUniq;
-        if (m.ChanName.empty())
-            m.ChanName.resize(1);
-        m.ChanName[0] = config->AbonentName;
+        SetFirst(m.ChanId, config->AbonentUniq);
+        SetFirst(m.ChanName, config->AbonentName);
     }
     if (const auto state =
             Storage::GetValue<DesktopConnectionStateValue>(storage, DesktopConnectionStateKey())) {
-        m.GainOut.resize(std::max<size_t>(m.GainOut.size(), 1), Network::Brevant::JsonMsgSetup::kNotSetLevel);
-        m.GainOut[0] = state->OutputGain;
-        m.GainIn.resize(std::max<size_t>(m.GainIn.size(), 1), Network::Brevant::JsonMsgSetup::kNotSetLevel);
-        m.GainIn[0] = state->InputGain;
-        m.TestMode.resize(std::max<size_t>(m.TestMode.size(), 1),
-                          Network::Brevant::JsonMsgSetup::kNotSetTestMode);
-        m.TestMode[0] = state->TestMode;
+        SetFirst(m.GainOut, state->OutputGain);
+        SetFirst(m.GainIn, state->InputGain);
+        SetFirst(m.TestMode, state->TestMode);
         m.NominalLevel = state->NominalLevel;
         m.LevelOverflow = state->OverflowLevel;
         m.SilenceAudioThr = state->SilenceAudioThreshold;
