@@ -10,6 +10,8 @@
 #include "storage/typed_values.h"
 #include "sync/event.h"
 
+#include <functional>
+
 namespace BrvDesktop {
 namespace {
 
@@ -20,9 +22,13 @@ constexpr int32_t kOutputDeviceEventId = 11;
 // Stores a new record under key unless one of its type is there already.
 template <typename Stored>
 std::shared_ptr<const Stored> EnsureStored(Storage::IKeyStorage& storage, const std::wstring& key,
-                                           const wchar_t* operation, std::shared_ptr<Stored> fresh) {
+                                           const wchar_t* operation,
+                                           const std::function<void(Stored&)>& initialise = {}) {
     if (auto stored = Storage::GetValue<Stored>(storage, key))
         return stored;
+    auto fresh = std::make_shared<Stored>();
+    if (initialise)
+        initialise(*fresh);
     storage.Set(key, fresh, Storage::NewSystemOperationInfo(operation));
     return fresh;
 }
@@ -96,28 +102,27 @@ void DesktopBrain::_LogLifecycle(const wchar_t* what) {
 
 void DesktopBrain::_EnsureRecords() {
     Storage::IKeyStorage& storage = *_keyStorage;
-    auto config = std::make_shared<DesktopConfigValue>();
-    config->SetDefaults(_hostName, _userAtHost);
-    EnsureStored(storage, DesktopConfigKey(), L"DesktopBrain::CreateNewConfig", config);
-    const auto preferences =
-        EnsureStored(storage, UserPreferencesKey(), L"DesktopBrain::CreateNewUserPreferences",
-                     std::make_shared<UserPreferencesValue>());
+    EnsureStored<DesktopConfigValue>(
+        storage, DesktopConfigKey(), L"DesktopBrain::CreateNewConfig",
+        [this](DesktopConfigValue& c) { c.SetDefaults(_hostName, _userAtHost); });
+    const auto preferences = EnsureStored<UserPreferencesValue>(storage, UserPreferencesKey(),
+                                                                L"DesktopBrain::CreateNewUserPreferences");
     if (_parts.createAudioClient)
         _audioClient = _parts.createAudioClient();
     _SelectDevices(*preferences, false);
     if (_audioClient)
         _audioClient->SetSampleMixEnabled(false);
-    const auto audio = EnsureStored(storage, AudioConfigKey(), L"DesktopBrain::CreateNewAudioConfig",
-                                    std::make_shared<AudioConfigValue>());
+    const auto audio =
+        EnsureStored<AudioConfigValue>(storage, AudioConfigKey(), L"DesktopBrain::CreateNewAudioConfig");
     if (_audioClient) {
         _audioClient->SetInputMuted(audio->InputMuted);
         _audioClient->SetOutputMuted(audio->OutputMuted);
         _audioClient->SetRtpInputCallback([this](Network::RtpInputEvent e) { _OnRtpInputEvent(e); });
     }
-    EnsureStored(storage, AppWindowPropertiesKey(), L"DesktopBrain::CreateNewAppWindowProperties",
-                 std::make_shared<AppWindowPropertiesValue>());
-    EnsureStored(storage, AbonentsLocalDataKey(), L"DesktopBrain::CreateNewAbonentsLocalData",
-                 std::make_shared<AbonentsLocalDataValue>());
+    EnsureStored<AppWindowPropertiesValue>(storage, AppWindowPropertiesKey(),
+                                           L"DesktopBrain::CreateNewAppWindowProperties");
+    EnsureStored<AbonentsLocalDataValue>(storage, AbonentsLocalDataKey(),
+                                         L"DesktopBrain::CreateNewAbonentsLocalData");
 }
 
 // Selects both devices; with announce, a changed result is posted as event 10 or 11.
