@@ -6,6 +6,14 @@ if(BREVANT_SANITIZE)
     add_compile_definitions(BREVANT_SANITIZED_BUILD)
 endif()
 
+# ThreadSanitizer builds (clang, tools/build --tsan).
+option(BREVANT_TSAN "Build with ThreadSanitizer" OFF)
+if(BREVANT_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+    add_compile_definitions(BREVANT_SANITIZED_BUILD BREVANT_TSAN_BUILD)
+endif()
+
 # libFuzzer builds (clang only, tools/fuzz): every library is instrumented.
 option(BREVANT_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 if(BREVANT_FUZZ)
