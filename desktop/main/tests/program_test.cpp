@@ -16,30 +16,52 @@ namespace {
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A copy of the program in its own directory, run as a child process.
+constexpr auto kExitDeadline = 30s;
+
+// A copy of the program in its own directory, run as a child process. A child still running when the
+// copy goes (a failed assertion) is killed, so that it cannot hold the test's output open.
 class ProgramCopy {
 public:
     explicit ProgramCopy(const std::string& directory) : _dir(directory) {
         stdfs::copy_file(BREVANT_DESKTOP_EXE, Exe(), stdfs::copy_options::overwrite_existing);
     }
+    ~ProgramCopy() {
+        if (_pid > 0) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
     std::string Exe() const { return _dir + "/brevant-desktop"; }
-    std::string Dir() const { return _dir; }
-    pid_t Start() const {
-        pid_t pid = -1;
+    bool Start() {
         char* argv[] = {const_cast<char*>("brevant-desktop"), nullptr};
-        return posix_spawn(&pid, Exe().c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+        if (posix_spawn(&_pid, Exe().c_str(), nullptr, nullptr, argv, environ) != 0)
+            _pid = -1;
+        return _pid > 0;
+    }
+    void Signal(int signal) const { kill(_pid, signal); }
+    // The child's exit code (128 + signal when a signal ended it); a child still running at the deadline
+    // is a failure.
+    int WaitExit() {
+        const auto deadline = std::chrono::steady_clock::now() + kExitDeadline;
+        int status = 0;
+        pid_t done;
+        while ((done = waitpid(_pid, &status, WNOHANG)) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << Exe() << " did not end within " << kExitDeadline.count() << " s";
+                return -1;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        _pid = -1;
+        if (done < 0)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
 private:
     std::string _dir;
+    pid_t _pid = -1;
 };
-
-int WaitExit(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 std::string AllLogText(const std::string& folder);
 
@@ -82,21 +104,20 @@ protected:
 
 TEST_F(ProgramTest, FirstStartWritesRecordsOneInstancePerDirectoryAndEndsOnTerm) {
     ProgramCopy a(first.Path()), sameDir(first.Path()), b(second.Path());
-    const pid_t runningA = a.Start();
-    ASSERT_GT(runningA, 0);
+    ASSERT_TRUE(a.Start());
     const std::string storage = first.Path() + "/storage";
     ASSERT_TRUE(WaitForFile(storage + "/AbonentsLocalData-AbonentsLocalData0.json"));
 
-    EXPECT_EQ(WaitExit(sameDir.Start()), 1);
-    const pid_t runningB = b.Start();
-    ASSERT_GT(runningB, 0);
+    ASSERT_TRUE(sameDir.Start());
+    EXPECT_EQ(sameDir.WaitExit(), 1);
+    ASSERT_TRUE(b.Start());
     ASSERT_TRUE(WaitForFile(second.Path() + "/storage/DesktopConfig-DesktopConfig0.json"));
 
     EXPECT_TRUE(WaitForText(first.Path() + "/operation_log", "DesktopBrain::CreateNewAbonentsLocalData"));
-    kill(runningA, SIGTERM);
-    EXPECT_EQ(WaitExit(runningA), 0);
-    kill(runningB, SIGINT);
-    EXPECT_EQ(WaitExit(runningB), 0);
+    a.Signal(SIGTERM);
+    EXPECT_EQ(a.WaitExit(), 0);
+    b.Signal(SIGINT);
+    EXPECT_EQ(b.WaitExit(), 0);
 
     for (const char* name : {"DesktopConfig-DesktopConfig0.json", "UserPreferences-UserPreferences0.json",
                              "AudioConfig-AudioConfig0.json", "AppWindowProperties-AppWindowProperties0.json",

@@ -3,48 +3,53 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
+#include <mutex>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace os {
 namespace {
 
-int g_pipe[2] = {-1, -1};
-std::atomic<int> g_signal{0};
+std::atomic<int> g_descriptor{-1};
 
-void OnSignal(int signal) {
-    const int saved = errno;
-    g_signal.store(signal);
-    const char byte = static_cast<char>(signal);
-    [[maybe_unused]] const ssize_t n = write(g_pipe[1], &byte, 1);
-    errno = saved;
+sigset_t TerminationSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
 }
 
 } // namespace
 
 bool TerminationSignals::Install() {
-    if (g_pipe[0] >= 0)
+    static std::mutex installing;
+    std::lock_guard lock(installing);
+    if (g_descriptor.load() >= 0)
         return true;
-    if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    const sigset_t set = TerminationSet();
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
         return false;
-    // The reading end blocks; the handler's end never does.
-    fcntl(g_pipe[0], F_SETFL, fcntl(g_pipe[0], F_GETFL) & ~O_NONBLOCK);
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
+    const int fd = signalfd(-1, &set, SFD_CLOEXEC);
+    if (fd < 0)
+        return false;
+    g_descriptor.store(fd);
+    return true;
 }
 
 int TerminationSignals::Wait() {
-    char byte = 0;
-    while (read(g_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+    const int fd = g_descriptor.load();
+    if (fd < 0)
+        return 0;
+    signalfd_siginfo info{};
+    ssize_t n;
+    while ((n = read(fd, &info, sizeof info)) < 0 && errno == EINTR) {
     }
-    return g_signal.load();
+    return n == static_cast<ssize_t>(sizeof info) ? static_cast<int>(info.ssi_signo) : 0;
 }
 
 int TerminationSignals::Descriptor() {
-    return g_pipe[0];
+    return g_descriptor.load();
 }
 
 } // namespace os
