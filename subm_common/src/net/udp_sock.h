@@ -32,7 +32,6 @@ public:
 
 private:
     ErrInfo _SendDirect(const void* data, int length, const SockAddr& address);
-    std::wstring _Prefix(const wchar_t* what) const;
 
     UdpSockParams _params;
     ErrorState _sendState{L"UdpSock::Send"};

@@ -1,5 +1,6 @@
 #include "storage/key_storage_filer.h"
 
+#include "cmn/dcheck.h"
 #include "dir/dir_listing.h"
 #include "env/environment.h"
 #include "fs/fs_holder.h"
@@ -56,9 +57,11 @@ std::shared_ptr<KeyStorageFiler> KeyStorageFiler::Create() {
 }
 
 KeyStorageFiler::~KeyStorageFiler() {
-    // Only a filer whose storages were not all removed still has its writer.
+    // The writer ends with the removal of the last storage; destroying a filer whose writer still runs
+    // is a fault of the owner, which this only limits.
+    DCHECK(_storages.empty());
     {
-        std::lock_guard lock(_queueLock);
+        cmn::LockGuard lock(_queueLock);
         _stop = true;
     }
     _wakeUp.notify_all();
@@ -83,7 +86,7 @@ int64_t KeyStorageFiler::AddStorage(std::shared_ptr<IKeyStorage> notifier,
     int64_t index;
     bool wasEmpty;
     {
-        std::lock_guard lock(_registrationLock);
+        cmn::LockGuard lock(_registrationLock);
         wasEmpty = _storages.empty();
         auto it = std::find_if(_storages.begin(), _storages.end(),
                                [](const StorageEntry& e) { return !e.notifier; });
@@ -98,7 +101,7 @@ int64_t KeyStorageFiler::AddStorage(std::shared_ptr<IKeyStorage> notifier,
         if (_writer.joinable())
             _writer.join();
         {
-            std::lock_guard lock(_queueLock);
+            cmn::LockGuard lock(_queueLock);
             _stop = false;
             _running = true;
         }
@@ -110,19 +113,18 @@ int64_t KeyStorageFiler::AddStorage(std::shared_ptr<IKeyStorage> notifier,
 void KeyStorageFiler::RemoveStorage(int64_t storageIndex) {
     bool empty;
     {
-        std::lock_guard lock(_registrationLock);
-        if (storageIndex >= 0 && storageIndex < static_cast<int64_t>(_storages.size()) &&
-            _storages[storageIndex].notifier) {
-            StorageEntry& entry = _storages[storageIndex];
-            entry.notifier->Unsubscribe(entry.subscription);
-            entry = StorageEntry{};
+        cmn::LockGuard lock(_registrationLock);
+        StorageEntry* entry = _FindEntry(storageIndex);
+        if (entry && entry->notifier) {
+            entry->notifier->Unsubscribe(entry->subscription);
+            *entry = StorageEntry{};
         }
         while (!_storages.empty() && !_storages.back().notifier)
             _storages.pop_back();
         empty = _storages.empty();
     }
     {
-        std::lock_guard lock(_queueLock);
+        cmn::LockGuard lock(_queueLock);
         std::erase_if(_queuedSequences, [&](const auto& item) { return item.first.first == storageIndex; });
         if (!empty)
             return;
@@ -135,27 +137,26 @@ void KeyStorageFiler::RemoveStorage(int64_t storageIndex) {
 }
 
 void KeyStorageFiler::SetArchiver(std::shared_ptr<IKeyStorageArchiver> archiver) {
-    std::lock_guard lock(_settingsLock);
+    cmn::LockGuard lock(_settingsLock);
     _archiver = std::move(archiver);
 }
 
 void KeyStorageFiler::SetBackupSettings(const BackupSettings& settings) {
-    std::lock_guard lock(_settingsLock);
+    cmn::LockGuard lock(_settingsLock);
     _backupSettings = settings;
 }
 
 void KeyStorageFiler::ExcludeKey(int64_t storageIndex, const std::wstring& typeId) {
-    std::lock_guard lock(_registrationLock);
-    if (storageIndex < 0 || storageIndex >= static_cast<int64_t>(_storages.size()))
-        return;
-    StorageEntry& entry = _storages[storageIndex];
-    if (!entry.notifier)
+    cmn::LockGuard lock(_registrationLock);
+    StorageEntry* entry = _FindEntry(storageIndex);
+    if (!entry || !entry->notifier)
         return;
     // Replaced rather than changed, so that a copy taken by a change handler stays valid.
-    auto excluded = entry.excludedTypeIds ? std::make_shared<std::set<std::wstring>>(*entry.excludedTypeIds)
-                                          : std::make_shared<std::set<std::wstring>>();
+    auto excluded = entry->excludedTypeIds
+                        ? std::make_shared<std::set<std::wstring>>(*entry->excludedTypeIds)
+                        : std::make_shared<std::set<std::wstring>>();
     excluded->insert(typeId);
-    entry.excludedTypeIds = std::move(excluded);
+    entry->excludedTypeIds = std::move(excluded);
 }
 
 void KeyStorageFiler::SetDeferredCommit(bool deferred) {
@@ -164,17 +165,24 @@ void KeyStorageFiler::SetDeferredCommit(bool deferred) {
 
 void KeyStorageFiler::SetIdleWait(std::chrono::milliseconds wait) {
     {
-        std::lock_guard lock(_queueLock);
+        cmn::LockGuard lock(_queueLock);
         _idleWait = wait;
     }
     _wakeUp.notify_all();
 }
 
-bool KeyStorageFiler::_CopyEntry(int64_t storageIndex, StorageEntry& out) {
-    std::lock_guard lock(_registrationLock);
+KeyStorageFiler::StorageEntry* KeyStorageFiler::_FindEntry(int64_t storageIndex) {
     if (storageIndex < 0 || storageIndex >= static_cast<int64_t>(_storages.size()))
+        return nullptr;
+    return &_storages[storageIndex];
+}
+
+bool KeyStorageFiler::_CopyEntry(int64_t storageIndex, StorageEntry& out) {
+    cmn::LockGuard lock(_registrationLock);
+    const StorageEntry* entry = _FindEntry(storageIndex);
+    if (!entry)
         return false;
-    out = _storages[storageIndex];
+    out = *entry;
     return true;
 }
 
@@ -203,19 +211,20 @@ void KeyStorageFiler::ReloadAll() {
 bool KeyStorageFiler::Reload(int64_t storageIndex) {
     StorageEntry entry;
     {
-        std::lock_guard lock(_registrationLock);
-        if (storageIndex < 0 || storageIndex >= static_cast<int64_t>(_storages.size()))
+        cmn::LockGuard lock(_registrationLock);
+        StorageEntry* registered = _FindEntry(storageIndex);
+        if (!registered)
             return false;
-        entry = _storages[storageIndex];
-        _storages[storageIndex].reloading = true;
+        entry = *registered;
+        registered->reloading = true;
     }
     if (!entry.notifier)
         return true;
     entry.notifier->DeleteAllValues();
     {
-        std::lock_guard lock(_registrationLock);
-        if (storageIndex < static_cast<int64_t>(_storages.size()))
-            _storages[storageIndex].reloading = false;
+        cmn::LockGuard lock(_registrationLock);
+        if (StorageEntry* registered = _FindEntry(storageIndex))
+            registered->reloading = false;
     }
     _LoadFiles(*entry.storageDirectory, *entry.notifier);
     return true;
@@ -243,17 +252,17 @@ bool KeyStorageFiler::Save(int64_t storageIndex) {
 }
 
 void KeyStorageFiler::WaitIdle() {
-    std::unique_lock lock(_queueLock);
+    cmn::UniqueLock lock(_queueLock);
     if (_writer.get_id() == std::this_thread::get_id())
         return;
-    _idle.wait(lock, [this] { return !_running || (_queue.empty() && !_writing); });
+    _idle.wait(lock.Std(), [this]() REQUIRES(_queueLock) { return !_running || (_queue.empty() && !_writing); });
 }
 
 void KeyStorageFiler::_Enqueue(std::vector<WriteRequest> requests) {
     if (requests.empty())
         return;
     {
-        std::lock_guard lock(_queueLock);
+        cmn::LockGuard lock(_queueLock);
         for (WriteRequest& request : requests)
             _queue.push_back(std::move(request));
     }
@@ -266,7 +275,7 @@ void KeyStorageFiler::_OnStorageChanged(int64_t storageIndex, const NotifyList& 
         return;
     bool added = false;
     {
-        std::lock_guard lock(_queueLock);
+        cmn::LockGuard lock(_queueLock);
         for (const NotifyStruct& record : records) {
             if (_awaitedOperation && record.operationInfo.get() == _awaitedOperation)
                 _awaitedSeen = true;
@@ -295,26 +304,26 @@ void KeyStorageFiler::_OnStorageChanged(int64_t storageIndex, const NotifyList& 
 }
 
 void KeyStorageFiler::_WriterThreadProc() {
-    std::unique_lock lock(_queueLock);
+    cmn::UniqueLock lock(_queueLock);
     for (;;) {
         while (!_queue.empty()) {
             WriteRequest request = std::move(_queue.front());
             _queue.pop_front();
             _writing = true;
-            lock.unlock();
+            lock.Unlock();
             _WriteItem(request);
             request = WriteRequest{}; // the value goes without the lock held
-            lock.lock();
+            lock.Lock();
             _writing = false;
         }
         _idle.notify_all();
         if (_stop)
             break;
-        if (_wakeUp.wait_for(lock, _idleWait, [this] { return _stop || !_queue.empty(); }))
+        if (_wakeUp.wait_for(lock.Std(), _idleWait, [this]() REQUIRES(_queueLock) { return _stop || !_queue.empty(); }))
             continue;
-        lock.unlock();
+        lock.Unlock();
         _RunIdlePasses();
-        lock.lock();
+        lock.Lock();
     }
     _running = false;
     _idle.notify_all();
@@ -323,7 +332,7 @@ void KeyStorageFiler::_WriterThreadProc() {
 void KeyStorageFiler::_RunIdlePasses() {
     size_t count;
     {
-        std::lock_guard lock(_registrationLock);
+        cmn::LockGuard lock(_registrationLock);
         count = _storages.size();
     }
     for (size_t index = 0; index < count; ++index)
@@ -334,8 +343,8 @@ void KeyStorageFiler::_RunIdlePasses() {
 
 void KeyStorageFiler::_Backup(int64_t storageIndex) {
     (void)storageIndex;
-    std::lock_guard registration(_registrationLock);
-    std::lock_guard settings(_settingsLock);
+    cmn::LockGuard registration(_registrationLock);
+    cmn::LockGuard settings(_settingsLock);
     if (!_archiver || !_backupSettings.enabled)
         return;
     // The archiver defines no archive format yet, so nothing is written.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmn/mutex.h"
 #include "fs/file_types.h"
 #include "storage/ikey_storage_filer.h"
 
@@ -10,7 +11,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -99,13 +99,15 @@ private:
         fs::FileTime lastWriteTime;
     };
 
-    void _OnStorageChanged(int64_t storageIndex, const NotifyList& records);
-    void _Enqueue(std::vector<WriteRequest> requests);
-    void _WriterThreadProc();
-    void _RunIdlePasses();
+    void _OnStorageChanged(int64_t storageIndex, const NotifyList& records) EXCLUDES(_queueLock);
+    void _Enqueue(std::vector<WriteRequest> requests) EXCLUDES(_queueLock);
+    void _WriterThreadProc() EXCLUDES(_queueLock);
+    void _RunIdlePasses() EXCLUDES(_queueLock, _registrationLock);
     void _WriteItem(const WriteRequest& request);
-    void _Backup(int64_t storageIndex);
-    bool _CopyEntry(int64_t storageIndex, StorageEntry& out);
+    void _Backup(int64_t storageIndex) EXCLUDES(_registrationLock, _settingsLock);
+    // The entry of a registered index (free or not); null for an index beyond the list.
+    StorageEntry* _FindEntry(int64_t storageIndex) REQUIRES(_registrationLock);
+    bool _CopyEntry(int64_t storageIndex, StorageEntry& out) EXCLUDES(_registrationLock);
 
     // Loading, in key_storage_filer_load.cpp.
     void _LoadFiles(const std::wstring& directory, IKeyStorage& store);
@@ -122,28 +124,29 @@ private:
     void _NoteInboxFailure(const std::wstring& file, const fs::FileDescription& description,
                            const std::wstring& reason);
     bool _StoreThroughHub(IKeyStorage& accessor, const std::wstring& key, ValuePtr value,
-                          OperationInfoPtr operation);
+                          OperationInfoPtr operation) EXCLUDES(_queueLock);
 
-    std::mutex _registrationLock;
-    std::vector<StorageEntry> _storages;
+    cmn::Mutex _registrationLock;
+    std::vector<StorageEntry> _storages GUARDED_BY(_registrationLock);
 
-    std::mutex _queueLock;
+    cmn::Mutex _queueLock;
     std::condition_variable _wakeUp;
     std::condition_variable _idle;
-    std::deque<WriteRequest> _queue;
-    std::map<SequenceKey, uint64_t> _queuedSequences;
-    bool _running = false; // the writer thread runs
-    bool _stop = false;
-    bool _writing = false;
-    std::chrono::milliseconds _idleWait = kIdleWait;
+    std::deque<WriteRequest> _queue GUARDED_BY(_queueLock);
+    std::map<SequenceKey, uint64_t> _queuedSequences GUARDED_BY(_queueLock);
+    bool _running GUARDED_BY(_queueLock) = false; // the writer thread runs
+    bool _stop GUARDED_BY(_queueLock) = false;
+    bool _writing GUARDED_BY(_queueLock) = false;
+    std::chrono::milliseconds _idleWait GUARDED_BY(_queueLock) = kIdleWait;
     // The inbox operation whose Set the writer waits for, and whether the store has reported it.
-    const OperationInfo* _awaitedOperation = nullptr;
-    bool _awaitedSeen = false;
+    const OperationInfo* _awaitedOperation GUARDED_BY(_queueLock) = nullptr;
+    bool _awaitedSeen GUARDED_BY(_queueLock) = false;
+    // Started and joined by the main thread.
     std::thread _writer;
 
-    std::mutex _settingsLock;
-    std::shared_ptr<IKeyStorageArchiver> _archiver;
-    BackupSettings _backupSettings;
+    cmn::Mutex _settingsLock ACQUIRED_AFTER(_registrationLock);
+    std::shared_ptr<IKeyStorageArchiver> _archiver GUARDED_BY(_settingsLock);
+    BackupSettings _backupSettings GUARDED_BY(_settingsLock);
     std::atomic<bool> _deferredCommit{false};
 
     // Touched by the writer thread only.

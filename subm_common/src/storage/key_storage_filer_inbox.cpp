@@ -54,7 +54,7 @@ int32_t KeyStorageFiler::ProcessEditInbox(int64_t storageIndex) {
     bool complete = true;
     for (const auto& [file, description] : *files) {
         {
-            std::lock_guard lock(_queueLock);
+            cmn::LockGuard lock(_queueLock);
             complete = !_stop;
         }
         if (!complete)
@@ -126,13 +126,13 @@ std::wstring KeyStorageFiler::_ApplyInboxFile(const std::wstring& file, IKeyStor
 bool KeyStorageFiler::_StoreThroughHub(IKeyStorage& accessor, const std::wstring& key, ValuePtr value,
                                        OperationInfoPtr operation) {
     {
-        std::lock_guard lock(_queueLock);
+        cmn::LockGuard lock(_queueLock);
         _awaitedOperation = operation.get();
         _awaitedSeen = false;
     }
     // Through the hub's proxy: runs on the hub thread, or not at all when the hub has stopped.
     accessor.Set(key, std::move(value), operation);
-    std::lock_guard lock(_queueLock);
+    cmn::LockGuard lock(_queueLock);
     _awaitedOperation = nullptr;
     return _awaitedSeen;
 }

@@ -346,4 +346,11 @@ TEST_F(KeyStorageFilerTest, DeferredCommitLeavesTheNewFileUntilTheNextLoad) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"Counter-K.json"}));
 }
 
+#if defined(BREVANT_DCHECK)
+TEST_F(KeyStorageFilerTest, DestroyingAFilerWhoseWriterRunsIsCaught) {
+    Start();
+    EXPECT_DEATH(_filer.reset(), "DCHECK failed: _storages.empty()");
+}
+#endif
+
 } // namespace
