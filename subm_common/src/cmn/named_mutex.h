@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cmn/thread_annotations.h"
+
 #include <mutex>
 #include <string>
 
@@ -7,15 +9,15 @@ namespace cmn {
 
 // A mutex with a name for the slow-use reports of TimedLockGuard; ordinary or recursive, fixed at
 // construction. Lockable from any thread.
-class NamedMutex {
+class CAPABILITY("mutex") NamedMutex {
 public:
     explicit NamedMutex(std::wstring name, bool recursive = false);
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
-    void lock();
-    void unlock();
-    bool try_lock();
+    void lock() ACQUIRE();
+    void unlock() RELEASE();
+    bool try_lock() TRY_ACQUIRE(true);
 
     const std::wstring& GetName() const { return _name; }
     bool IsRecursive() const { return _recursive; }

@@ -10,14 +10,14 @@ namespace cmn {
 // Holds a named lock for a scope and writes "LOCK: ..." to the default log at level 0 when one use, from
 // the request to the release, took thresholdMs or more. The lock is released before anything is
 // measured or written. tag is a literal naming the place (may be empty).
-class TimedLockGuard {
+class SCOPED_CAPABILITY TimedLockGuard {
 public:
     static constexpr uint32_t kThresholdMs = 5;
 
-    TimedLockGuard(NamedMutex& lock, uint32_t thresholdMs, const wchar_t* tag);
-    explicit TimedLockGuard(NamedMutex& lock, const wchar_t* tag = L"")
+    TimedLockGuard(NamedMutex& lock, uint32_t thresholdMs, const wchar_t* tag) ACQUIRE(lock);
+    explicit TimedLockGuard(NamedMutex& lock, const wchar_t* tag = L"") ACQUIRE(lock)
         : TimedLockGuard(lock, kThresholdMs, tag) {}
-    ~TimedLockGuard();
+    ~TimedLockGuard() RELEASE();
     TimedLockGuard(const TimedLockGuard&) = delete;
     TimedLockGuard& operator=(const TimedLockGuard&) = delete;
 
