@@ -111,9 +111,10 @@ TEST_F(TcpListenSockTest, AcceptedConnectionCarriesTheTemplateAndThePeer) {
     EXPECT_EQ(seen.maxSendChunk, 1000u);
     EXPECT_EQ(seen.recvSize, 777u);
     EXPECT_EQ(seen.remoteAddr, client.LocalAddr());
+    // The owner is set on the event thread after OnAccept, before the connection is registered.
+    ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveCount() == 2; }));
     EXPECT_EQ(acceptor.Connection(0)->GetParams().owner, &acceptor.owner);
     EXPECT_EQ(acceptor.Connection(0)->GetState(), Network::TcpState::Connected);
-    ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveCount() == 2; }));
 
     // Both ways over the accepted connection; its sends are cut at the template's chunk size.
     const std::vector<uint8_t> data = Pattern(5000);
