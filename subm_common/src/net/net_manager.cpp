@@ -126,9 +126,9 @@ void NetManager::_PollActive(int timeoutMs) {
         if (wanted != 0 && socket.IsSelected())
             _polled[i] = os::PollEntry{socket.GetHandle(), wanted, 0};
     }
-    // A connect in progress is looked at again when its time is up.
+    // A connect in progress, or a pause, is looked at again when its time is up.
     for (const auto& socket : _active)
-        if (const int64_t left = socket->IsSelected() ? socket->ConnectMsLeft() : -1;
+        if (const int64_t left = socket->IsSelected() ? socket->WakeMsLeft() : -1;
             left >= 0 && left < timeoutMs)
             timeoutMs = static_cast<int>(left);
     os::WaitForSockets(_event, _polled, timeoutMs);
