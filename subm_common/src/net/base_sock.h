@@ -37,6 +37,9 @@ public:
     virtual bool IsConnecting() const { return false; }
     // While connecting: milliseconds until the connect times out (0: it has); -1 otherwise.
     virtual int64_t ConnectMsLeft() const { return -1; }
+    // Milliseconds until the event thread is to look at the socket again without an event (0: at once);
+    // -1 when only events matter.
+    virtual int64_t WakeMsLeft() const { return ConnectMsLeft(); }
     virtual void ReportError(ErrInfo err) = 0;
     virtual void ReportClose(ErrInfo err) = 0;
     // The SockEvent bits the event thread is to wait for now; a subset of the event mask.

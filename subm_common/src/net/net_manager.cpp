@@ -126,9 +126,9 @@ void NetManager::_PollActive(int timeoutMs) {
         if (wanted != 0 && socket.IsSelected())
             _polled[i] = os::PollEntry{socket.GetHandle(), wanted, 0};
     }
-    // A connect in progress is looked at again when its time is up.
+    // A connect in progress, or a pause, is looked at again when its time is up.
     for (const auto& socket : _active)
-        if (const int64_t left = socket->IsSelected() ? socket->ConnectMsLeft() : -1;
+        if (const int64_t left = socket->IsSelected() ? socket->WakeMsLeft() : -1;
             left >= 0 && left < timeoutMs)
             timeoutMs = static_cast<int>(left);
     os::WaitForSockets(_event, _polled, timeoutMs);
@@ -138,59 +138,71 @@ void NetManager::_PollActive(int timeoutMs) {
 bool NetManager::_Reconfigure() {
     if (!_pending)
         return false;
-    std::vector<std::shared_ptr<BaseSock>> dropped;
+    std::vector<std::shared_ptr<BaseSock>> added;
+    std::vector<uint64_t> removed;
+    std::function<void()> hook;
     {
         cmn::TimedLockGuard guard(_reconfigureMutex, L"");
         _pending = false;
-        for (const uint64_t serial : _pendingRemove) {
-            const auto matches = [serial](const std::shared_ptr<BaseSock>& s) {
-                return s->GetSerial() == serial;
-            };
-            if (const auto it = std::find_if(_active.begin(), _active.end(), matches); it != _active.end()) {
-                {
-                    cmn::TimedLockGuard socketGuard((*it)->SockMutex(), L"");
-                    if ((*it)->IsOpen())
-                        (*it)->SetSelected(false);
-                }
-                dropped.push_back(std::move(*it));
-                _active.erase(it);
-            }
-            if (const auto it = std::find_if(_pendingAdd.begin(), _pendingAdd.end(), matches);
-                it != _pendingAdd.end()) {
-                dropped.push_back(std::move(*it));
-                _pendingAdd.erase(it);
-            }
-        }
-        _pendingRemove.clear();
-        _active.insert(_active.end(), _pendingAdd.begin(), _pendingAdd.end());
-        _pendingAdd.clear();
-        _activeCount = _active.size();
+        added.swap(_pendingAdd);
+        removed.swap(_pendingRemove);
+        hook = _deselectHookForTest;
     }
-    // Last references go here, on the event thread, outside the lock.
+    std::vector<std::shared_ptr<BaseSock>> dropped;
+    for (const uint64_t serial : removed) {
+        const auto matches = [serial](const std::shared_ptr<BaseSock>& s) {
+            return s->GetSerial() == serial;
+        };
+        if (const auto it = std::find_if(_active.begin(), _active.end(), matches); it != _active.end()) {
+            _Deselect(**it, hook);
+            dropped.push_back(std::move(*it));
+            _active.erase(it);
+        }
+        if (const auto it = std::find_if(added.begin(), added.end(), matches); it != added.end()) {
+            dropped.push_back(std::move(*it));
+            added.erase(it);
+        }
+    }
+    _active.insert(_active.end(), std::make_move_iterator(added.begin()),
+                   std::make_move_iterator(added.end()));
+    _activeCount = _active.size();
+    // Last references go here, on the event thread.
     dropped.clear();
     return true;
 }
 
 void NetManager::_DropAll() {
     std::vector<std::shared_ptr<BaseSock>> dropped;
+    std::function<void()> hook;
     {
         cmn::TimedLockGuard guard(_reconfigureMutex, L"");
         _pendingRemove.clear();
         dropped.swap(_pendingAdd);
-        for (std::shared_ptr<BaseSock>& socket : _active) {
-            {
-                cmn::TimedLockGuard socketGuard(socket->SockMutex(), L"");
-                socket->SetSelected(false);
-            }
-            dropped.push_back(std::move(socket));
-        }
-        _active.clear();
-        _polled.clear();
-        _polledSelection.clear();
         _pending = false;
-        _activeCount = 0;
+        hook = _deselectHookForTest;
     }
+    for (std::shared_ptr<BaseSock>& socket : _active) {
+        _Deselect(*socket, hook);
+        dropped.push_back(std::move(socket));
+    }
+    _active.clear();
+    _polled.clear();
+    _polledSelection.clear();
+    _activeCount = 0;
     dropped.clear();
+}
+
+// Called with no lock of the manager held: owners destroy sockets under their socket's lock.
+void NetManager::_Deselect(BaseSock& socket, const std::function<void()>& hook) {
+    if (hook)
+        hook();
+    cmn::TimedLockGuard guard(socket.SockMutex(), L"");
+    socket.SetSelected(false);
+}
+
+void NetManager::SetDeselectHookForTest(std::function<void()> hook) {
+    cmn::TimedLockGuard guard(_reconfigureMutex, L"");
+    _deselectHookForTest = std::move(hook);
 }
 
 bool NetManager::_HandleSocketEvents(BaseSock& socket, const os::PollEntry& polled, uint64_t selection) {

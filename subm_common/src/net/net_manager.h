@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,7 +18,9 @@ namespace Network {
 
 // The socket manager. Any thread fills the pending lists under the reconfigure lock and wakes the
 // event thread; only the event thread (and the destructor after it ended) touches the active list.
-// Lock order: reconfigure lock, then a socket's lock.
+// Lock order: a socket's lock, then the reconfigure lock (owners create and destroy sockets from their
+// callbacks); the reconfigure lock guards the pending lists only and is never held while a socket's lock
+// is taken.
 class NetManager final : public INetManagerImpl {
 public:
     static constexpr int kIdleWaitMs = 3000;
@@ -43,6 +46,8 @@ public:
     // Passes of the event thread over its sockets, and the number of active sockets.
     uint64_t GetPassCount() const { return _passes.load(); }
     size_t GetActiveCount() const { return _activeCount.load(); }
+    // Runs on the event thread just before it takes a socket's lock to stop waiting for that socket.
+    void SetDeselectHookForTest(std::function<void()> hook);
 
 private:
     void _Process();
@@ -52,6 +57,7 @@ private:
     bool _HandleSocketEvents(BaseSock& socket, const os::PollEntry& polled, uint64_t selection);
     void _Register(std::shared_ptr<BaseSock> socket, const std::wstring& line);
     void _DropAll();
+    void _Deselect(BaseSock& socket, const std::function<void()>& hook);
 
     std::shared_ptr<IDebugLog> _log;
     bool _socketLogging = false;
@@ -66,6 +72,7 @@ private:
     std::vector<std::shared_ptr<BaseSock>> _pendingAdd;
     std::vector<uint64_t> _pendingRemove; // socket serials
     std::atomic<bool> _pending{false};
+    std::function<void()> _deselectHookForTest; // under the reconfigure lock
     std::atomic<uint64_t> _passes{0};
     std::atomic<size_t> _activeCount{0};
 };

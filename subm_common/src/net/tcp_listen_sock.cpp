@@ -4,6 +4,7 @@
 #include "net/i_net_manager.h"
 #include "net/sock_event.h"
 #include "net/tcp_sock.h"
+#include "os/ticks.h"
 #include "platform/system_error_text.h"
 #include "text/format.h"
 
@@ -27,8 +28,33 @@ uint32_t TcpListenSock::GetEventMask() const {
 }
 
 uint32_t TcpListenSock::GetWantedEvents() const {
-    // Without a listen manager connections stay pending; waiting for them would spin.
-    return _accepting ? SockEvent::ACCEPT : 0;
+    // Without a listen manager connections stay pending; waiting for them would spin. So would waiting
+    // for a connection that an accept just failed to take.
+    return _accepting && _acceptPausedUntil == 0 ? SockEvent::ACCEPT : 0;
+}
+
+int64_t TcpListenSock::WakeMsLeft() const {
+    const uint64_t until = _acceptPausedUntil;
+    if (until == 0)
+        return -1;
+    const uint64_t now = os::GetTicks();
+    return now >= until ? 0 : static_cast<int64_t>(os::TicksToMs(until - now)) + 1;
+}
+
+void TcpListenSock::_EndExpiredPause() {
+    uint64_t until = _acceptPausedUntil;
+    if (until != 0 && os::GetTicks() >= until)
+        _acceptPausedUntil.compare_exchange_strong(until, 0);
+}
+
+void TcpListenSock::_NoteAcceptResult(int code) {
+    ErrInfo err = ERR_INFO("Network::TcpListenSock::HandleSocketEvents");
+    // A connection that went away before it was taken is not a failure.
+    if (code != 0 && code != os::kErrWouldBlock) {
+        err.SetSysError(code, L"server socket: accept failed");
+        _acceptPausedUntil = os::GetTicks() + os::MsToTicks(kAcceptRetryMs);
+    }
+    _acceptState.SetState(err);
 }
 
 void TcpListenSock::ReportError(ErrInfo err) {
@@ -51,6 +77,7 @@ ErrInfo TcpListenSock::Open(const TcpListenSockParams& params) {
     cmn::TimedLockGuard guard(_sockMutex, L"Open");
     BaseSock::Close();
     _accepting = false;
+    _acceptPausedUntil = 0;
     _params = params;
     if (!params.localAddr.IsSet())
         return err.SetErrStr(L"server socket: undefined local address for listening");
@@ -83,6 +110,7 @@ ErrInfo TcpListenSock::Open(const TcpListenSockParams& params) {
 void TcpListenSock::Close() {
     _SockLog(0, Format(L"%ls: close TCP server socket %d (%08X)", _ManagerName(), GetHandle(), GetId()));
     _accepting = false;
+    _acceptPausedUntil = 0;
     BaseSock::Close();
     cmn::TimedLockGuard guard(_sockMutex, L"");
     _params.listenManager = nullptr;
@@ -94,6 +122,7 @@ void TcpListenSock::Destroy() {
 }
 
 bool TcpListenSock::HandleSocketEvents(uint32_t bits) {
+    _EndExpiredPause();
     if (!(bits & SockEvent::ACCEPT)) {
         _SockLog(0, Format(L"%ls: TCP server socket %d (%08X): event = %08X", _ManagerName(), GetHandle(),
                            GetId(), bits));
@@ -111,13 +140,9 @@ bool TcpListenSock::HandleSocketEvents(uint32_t bits) {
         connection = _params;
         connection.remoteAddr.Unset();
         accepted = os::AcceptSocket(handle, connection.remoteAddr.Raw());
-        if (accepted == os::kInvalidSocket) {
-            // A connection that went away before it was taken is not a failure.
-            if (const int code = os::LastSocketError(); code != os::kErrWouldBlock)
-                ERR_INFO("Network::TcpListenSock::HandleSocketEvents")
-                    .SetSysError(code, L"server socket: accept failed");
+        _NoteAcceptResult(accepted == os::kInvalidSocket ? os::LastSocketError() : 0);
+        if (accepted == os::kInvalidSocket)
             return false;
-        }
     }
     _SockLog(0, Format(L"%ls: TCP server socket %d (%08X): incoming connection from %ls", _ManagerName(),
                        GetHandle(), GetId(), connection.remoteAddr.ToString()));

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "error/error_state.h"
 #include "net/base_sock.h"
 #include "net/i_tcp_listen_sock.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace Network {
 
 // The listening TCP socket of a socket manager (INetManager::CreateServerSocket). Guarded by its socket
-// lock; accepts on the event thread and registers each connection its listen manager takes.
+// lock; accepts on the event thread and registers each connection its listen manager takes. After an
+// accept failure (no free descriptor, say) it stops waiting for connections for kAcceptRetryMs.
 class TcpListenSock final : public ITcpListenSock, public BaseSock {
 public:
+    static constexpr uint32_t kAcceptRetryMs = 300;
+
     explicit TcpListenSock(INetManagerImpl* manager);
     ~TcpListenSock() override;
 
@@ -24,12 +29,18 @@ public:
     void ReportError(ErrInfo err) override;
     void ReportClose(ErrInfo err) override;
     uint32_t GetWantedEvents() const override;
+    int64_t WakeMsLeft() const override;
 
 private:
     ErrInfo _Fail(ErrInfo& err, int code, const wchar_t* format);
+    // code: 0 when a connection was taken, else the accept's error code.
+    void _NoteAcceptResult(int code);
+    void _EndExpiredPause();
 
     TcpListenSockParams _params;
-    std::atomic<bool> _accepting{false}; // open with a listen manager
+    std::atomic<bool> _accepting{false};               // open with a listen manager
+    std::atomic<uint64_t> _acceptPausedUntil{0};       // os::GetTicks; 0 while not paused
+    ErrorState _acceptState{L"TcpListenSock::Accept"}; // event thread only
 };
 
 } // namespace Network

@@ -8,6 +8,7 @@
 #include "net_test_support.h"
 #include "support/log_capture.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -172,13 +173,13 @@ TEST(NetManagerTest, SendOnAnIdleManagerLeavesAtOnce) {
     auto manager = MakeManager(L"Wake", true);
     RawSocket listener = RawSocket::TcpListener(Loopback());
     TcpRecorder recorder;
+    std::atomic<uint64_t> connectedIn{0};
+    recorder.onConnect = [&](Network::ITcpSock*) { connectedIn = manager->GetPassCount(); };
     auto tcp = manager->CreateTcpSocket();
     Network::TcpSockParams params;
     params.remoteAddr = listener.LocalAddr();
     params.owner = &recorder;
     ASSERT_TRUE(tcp->Open(params).IsOk());
-    uint64_t connectedIn = 0;
-    recorder.onConnect = [&](Network::ITcpSock*) { connectedIn = manager->GetPassCount(); };
     RawSocket peer = listener.Accept();
     ASSERT_TRUE(recorder.WaitNotice(L"connect"));
     // The connecting pass did work and the one after it looked without waiting; then the long wait.

@@ -2,11 +2,14 @@
 #include "net/tcp_listen_sock.h"
 #include "net/tcp_sock.h"
 #include "net_test_support.h"
+#include "platform/no_free_descriptors.h"
 #include "support/log_capture.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -111,9 +114,10 @@ TEST_F(TcpListenSockTest, AcceptedConnectionCarriesTheTemplateAndThePeer) {
     EXPECT_EQ(seen.maxSendChunk, 1000u);
     EXPECT_EQ(seen.recvSize, 777u);
     EXPECT_EQ(seen.remoteAddr, client.LocalAddr());
+    // The owner is set on the event thread after OnAccept, before the connection is registered.
+    ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveCount() == 2; }));
     EXPECT_EQ(acceptor.Connection(0)->GetParams().owner, &acceptor.owner);
     EXPECT_EQ(acceptor.Connection(0)->GetState(), Network::TcpState::Connected);
-    ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveCount() == 2; }));
 
     // Both ways over the accepted connection; its sends are cut at the template's chunk size.
     const std::vector<uint8_t> data = Pattern(5000);
@@ -174,6 +178,33 @@ TEST_F(TcpListenSockTest, WithoutListenManagerNothingIsAccepted) {
     probe->Destroy();
     // Only the listening socket is left: no connection was taken in.
     EXPECT_TRUE(WaitUntil([&] { return manager->GetActiveCount() == 1; }));
+    server->Destroy();
+}
+
+// With the descriptors used up, the pending connection cannot be taken: the listening socket waits
+// before it tries again instead of driving the event thread round, and reports the failure once.
+TEST_F(TcpListenSockTest, AcceptFailureBacksOffAndIsReportedOnce) {
+    test::LogCapture capture;
+    AcceptRecorder acceptor;
+    auto server = Listen(acceptor);
+    ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveCount() == 1; }));
+    RawSocket client(os::CreateTcpSocket());
+    ASSERT_NE(client.Handle(), os::kInvalidSocket);
+    uint64_t passes = 0;
+    {
+        NoFreeDescriptors limit;
+        ASSERT_TRUE(limit.IsActive());
+        ASSERT_EQ(os::ConnectSocket(client.Handle(), AddressOf(server).Raw()), 0);
+        ASSERT_TRUE(capture.WaitFor(L"server socket: accept failed"));
+        const uint64_t before = manager->GetPassCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the window being measured
+        passes = manager->GetPassCount() - before;
+    }
+    EXPECT_LE(passes, 10u);
+    ASSERT_TRUE(WaitUntil([&] { return acceptor.Accepted() == 1; }));
+    EXPECT_EQ(capture.Count(L"server socket: accept failed"), 1u);
+    EXPECT_TRUE(capture.WaitFor(L"ErrState: Error->OK, Info='TcpListenSock::Accept'"));
+    acceptor.DestroyAll();
     server->Destroy();
 }
 

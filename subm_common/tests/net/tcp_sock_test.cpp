@@ -1,12 +1,17 @@
+#include "env/environment.h"
+#include "log/debug_log.h"
 #include "net/net_manager.h"
 #include "net/sock_event.h"
 #include "net/tcp_sock.h"
 #include "net_test_support.h"
+#include "support/log_capture.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <numeric>
+#include <string>
 #include <thread>
 
 namespace {
@@ -27,9 +32,10 @@ protected:
         static_cast<Network::NetManager*>(Network::CreateNetManager(L"TcpTest", true))};
     RawSocket listener = RawSocket::TcpListener(Loopback());
 
-    // An outgoing socket connected to listener; peer is the accepted far end.
-    std::shared_ptr<ITcpSock> Connect(TcpRecorder& recorder, RawSocket& peer, uint32_t chunk = 8192) {
-        auto socket = manager->CreateTcpSocket();
+    // An outgoing socket of through (default: manager) connected to listener; peer is the accepted far end.
+    std::shared_ptr<ITcpSock> Connect(TcpRecorder& recorder, RawSocket& peer, uint32_t chunk = 8192,
+                                      Network::NetManager* through = nullptr) {
+        auto socket = (through ? through : manager.get())->CreateTcpSocket();
         TcpSockParams params;
         params.remoteAddr = listener.LocalAddr();
         params.owner = &recorder;
@@ -200,23 +206,23 @@ TEST_F(TcpSockTest, ConnectComesBeforeTheFirstData) {
 
 TEST_F(TcpSockTest, OneReceivePassReadsABoundedAmount) {
     TcpRecorder recorder;
-    RawSocket peer;
-    auto socket = Connect(recorder, peer);
     std::mutex m;
     std::map<uint64_t, uint64_t> perPass;
     recorder.onData = [&](ITcpSock*, const std::shared_ptr<Network::Packet>& chunk) {
         std::lock_guard lock(m);
         perPass[manager->GetPassCount()] += chunk->Size();
     };
+    RawSocket peer;
+    auto socket = Connect(recorder, peer);
     const std::vector<uint8_t> data = Pattern(8 * 1024 * 1024);
     std::thread writer([&] { EXPECT_TRUE(peer.SendAll(data)); });
     ASSERT_TRUE(recorder.WaitBytes(data.size()));
     writer.join();
     EXPECT_TRUE(recorder.Bytes() == data);
+    socket->Destroy();
     std::lock_guard lock(m);
     for (const auto& [pass, bytes] : perPass)
         EXPECT_LE(bytes, TcpSock::kMaxReceivePerPass) << "pass " << pass;
-    socket->Destroy();
 }
 
 TEST_F(TcpSockTest, FloodingPeerDoesNotStarveAnotherSocket) {
@@ -283,15 +289,38 @@ TEST_F(TcpSockTest, OwnerMayCallBackIntoItsSocket) {
     socket->Destroy();
 }
 
+// The sizes of the "send N bytes" lines, one per packet written.
+std::vector<uint64_t> SentSizes(test::LogCapture& capture) {
+    static const std::wstring kSend = L"): send ";
+    std::vector<uint64_t> sizes;
+    for (const std::wstring& line : capture.Lines())
+        if (const size_t at = line.find(kSend); at != std::wstring::npos)
+            sizes.push_back(std::stoull(line.substr(at + kSend.size())));
+    return sizes;
+}
+
 TEST_F(TcpSockTest, SendingBytesCutsThemIntoChunks) {
+    std::shared_ptr<IDebugLog> log = GetEnvironment()->GetLog();
+    const int32_t level = log->GetLoggingLevel();
+    log->SetLoggingLevel(5);
+    log->SetStreamEnabled(L"NetManager-Chunks", true);
+    test::LogCapture capture;
+    auto chunking = std::unique_ptr<Network::NetManager>(
+        static_cast<Network::NetManager*>(Network::CreateNetManager(L"Chunks", true)));
     TcpRecorder recorder;
     RawSocket peer;
-    auto socket = Connect(recorder, peer, 8192);
+    auto socket = Connect(recorder, peer, 8192, chunking.get());
     const std::vector<uint8_t> data = Pattern(2 * 8192 + 100);
     ASSERT_TRUE(socket->Send(data.data(), data.size()).IsOk());
     ASSERT_TRUE(socket->Send(nullptr, 0).IsOk());
     EXPECT_TRUE(peer.Receive(data.size()) == data);
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<uint64_t> sizes = SentSizes(capture);
+        return std::accumulate(sizes.begin(), sizes.end(), uint64_t{0}) >= data.size();
+    }));
+    EXPECT_EQ(SentSizes(capture), (std::vector<uint64_t>{8192, 8192, 100}));
     socket->Destroy();
+    log->SetLoggingLevel(level);
 }
 
 } // namespace

@@ -66,9 +66,11 @@ void JsonTcpConnect::_LogTraffic(const std::shared_ptr<JsonTcpManager>& manager,
 
 void JsonTcpConnect::ReleaseSocket(bool log) {
     std::shared_ptr<ITcpSock> socket;
+    std::function<void()> pause;
     {
         std::lock_guard lock(_socketMutex);
         socket.swap(_socket);
+        pause = _releasePauseForTest;
     }
     if (!socket)
         return;
@@ -77,10 +79,17 @@ void JsonTcpConnect::ReleaseSocket(bool log) {
             manager->Log(2, _LinkPrefix(*manager) + L"Peer disconnected.");
     if (auto* base = dynamic_cast<BaseSock*>(socket.get())) {
         cmn::TimedLockGuard guard(base->SockMutex(), L"JSON Disconnect");
+        if (pause)
+            pause();
         socket->Destroy();
     } else {
         socket->Destroy();
     }
+}
+
+void JsonTcpConnect::SetReleasePauseForTest(std::function<void()> pause) {
+    std::lock_guard lock(_socketMutex);
+    _releasePauseForTest = std::move(pause);
 }
 
 ErrInfo JsonTcpConnect::_Queue(std::shared_ptr<Packet> packet, ErrInfo err) {

@@ -10,6 +10,7 @@
 #include "json/stream_parser.h"
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,8 @@ public:
     void SetTimes(uint64_t ticks);
     // Logs the end of the link and destroys its socket (under the socket's lock), once.
     void ReleaseSocket(bool log);
+    // Runs in ReleaseSocket between taking the socket's lock and destroying the socket.
+    void SetReleasePauseForTest(std::function<void()> pause);
 
 private:
     std::wstring _LinkPrefix(const JsonTcpManager& manager);
@@ -69,8 +72,9 @@ private:
     // Ends the link after its socket reported an error (err set) or a close.
     void _OnSocketEnd(const wchar_t* notice, ErrInfo* err);
 
-    std::mutex _socketMutex; // guards _socket and _peerId
+    std::mutex _socketMutex; // guards _socket, _peerId and the release pause
     std::shared_ptr<ITcpSock> _socket;
+    std::function<void()> _releasePauseForTest; // under _socketMutex
     const ITcpSock* const _key;
     std::wstring _peerId;
     const bool _outgoing;

@@ -12,9 +12,11 @@
 #include "text/utf8.h"
 
 #include "json/stream_parser.h"
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -322,6 +324,43 @@ TEST_F(JsonTcpManagerTest, DisconnectTwiceDoesItsWorkOnceAndTellsNoHandler) {
                             L"): Peer disconnected."),
               1u);
     EXPECT_EQ(receiver.EndCount(), 0u);
+}
+
+// The release holds the socket's lock and destroys the socket just when the stopping event thread goes
+// for that lock to drop the socket: both must end.
+TEST_F(JsonTcpManagerTest, ReleaseRacingTheSocketManagersStopEnds) {
+    Start();
+    auto link = Connect();
+    std::atomic<bool> holding{false};
+    std::atomic<bool> deselecting{false};
+    dynamic_cast<Network::JsonTcpConnect&>(*link).SetReleasePauseForTest([&] {
+        holding = true;
+        nettest::WaitUntil([&] { return deselecting.load(); }, 5s);
+    });
+    auto& netManager = dynamic_cast<Network::NetManager&>(*net);
+    netManager.SetDeselectHookForTest([&] { deselecting = true; });
+    std::atomic<bool> released{false};
+    std::atomic<bool> stopped{false};
+    std::thread releaser([&] {
+        link->Disconnect();
+        released = true;
+    });
+    ASSERT_TRUE(nettest::WaitUntil([&] { return holding.load(); }));
+    std::thread stopper([&] {
+        netManager.Stop();
+        stopped = true;
+    });
+    if (!nettest::WaitUntil([&] { return released && stopped; }, 10s)) {
+        // Deadlocked: leave the threads and what they use behind.
+        releaser.detach();
+        stopper.detach();
+        net.release();
+        FAIL() << "the release and the socket manager's stop wait for each other";
+    }
+    releaser.join();
+    stopper.join();
+    EXPECT_FALSE(link->GetSocket());
+    EXPECT_TRUE(peer->WaitEnded(1));
 }
 
 TEST_F(JsonTcpManagerTest, PeerCloseIsReportedOnceAsDisconnect) {
