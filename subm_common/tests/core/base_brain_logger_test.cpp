@@ -41,8 +41,8 @@ bool Drain(Core::BaseBrain& hub) {
 // A hub whose own construction goes on until the gate opens.
 class SlowlyBuiltBrain final : public Core::BaseBrain {
 public:
-    SlowlyBuiltBrain(const Core::BaseBrainConfig& config, const std::shared_ptr<Storage::KeyStorageLogger>& logger,
-                     test::Gate& built)
+    SlowlyBuiltBrain(const Core::BaseBrainConfig& config,
+                     const std::shared_ptr<Storage::KeyStorageLogger>& logger, test::Gate& built)
         : BaseBrain(config, Core::StorageServices{nullptr, logger}) {
         Subscribe(Sync::kDoVoidFuncEventId, [this](const Sync::Event&) { ++functionEvents; });
         built.Wait();
@@ -102,8 +102,9 @@ TEST_F(BaseBrainLoggerTest, NewFileCallbackWhileADerivedHubIsBuiltReachesTheQueu
     hub->Deinit();
 }
 
-// The logger's new-file callback starts while another thread holds the logger busy with a store
-// change; the hub is destroyed before that change ends.
+// The log starts a new segment while another thread is inside the logger with a store change, so a
+// new-file callback that waits for the logger is still under way when the hub is destroyed. It
+// must not reach the hub afterwards, and the destruction must not wait for the store change.
 TEST_F(BaseBrainLoggerTest, HubDestroyedWhileANewFileCallbackIsUnderWayIsNotReached) {
     test::Gate inside, release;
     std::atomic<bool> holdNextChange{false};
@@ -121,6 +122,7 @@ TEST_F(BaseBrainLoggerTest, HubDestroyedWhileANewFileCallbackIsUnderWayIsNotReac
     std::shared_ptr<CDebugLog> log = logger->GetLog();
     log->Flush();
     const std::wstring firstSegment = log->GetCurrentPath();
+    // Not a synchronisation: the next segment needs a name of its own to be seen below.
     std::this_thread::sleep_for(kSegmentNameResolution);
 
     holdNextChange = true;
@@ -143,7 +145,6 @@ TEST_F(BaseBrainLoggerTest, HubDestroyedWhileANewFileCallbackIsUnderWayIsNotReac
     changer.join();
     // The callback has ended once the writer is idle again.
     log->Flush();
-    destroyer.wait();
 }
 
 } // namespace
