@@ -40,12 +40,14 @@ BaseBrain::BaseBrain(const BaseBrainConfig& config, StorageServices services)
 }
 
 BaseBrain::~BaseBrain() {
+    // Waits for a new-file callback of the operation log that is posting; none reaches the hub after.
+    if (_keyStorageLogger)
+        _keyStorageLogger->DetachHub();
     // From here on posts are dropped, so callers waiting in DoVoidFuncSync (the filer's writer among
     // them) return before the filer joins its writer.
     _eventQueue->Close();
     if (_keyStorageFiler)
         _keyStorageFiler->RemoveStorage(_storageIndex);
-    // The operation log may post from its writer (a new file) until it is gone: before the queue.
     _keyStorageLogger.reset();
     _eventQueue.reset();
     LogAtLevel(_log, 1, L"BaseBrain object deleted");
@@ -135,11 +137,15 @@ void BaseBrain::Send(const Sync::EventPtr& event) {
 }
 
 void BaseBrain::Post(const Sync::EventPtr& event) {
+    _Enqueue(event);
+}
+
+void BaseBrain::_Enqueue(const Sync::EventPtr& event) {
     _eventQueue->OnEvent(event);
 }
 
 void BaseBrain::DoVoidFuncAsync(std::function<void()> f) {
-    Post(std::make_shared<Sync::DoVoidFuncEvent>(std::move(f)));
+    _Enqueue(std::make_shared<Sync::DoVoidFuncEvent>(std::move(f)));
 }
 
 void BaseBrain::DoVoidFuncSync(std::function<void()> f) {
@@ -150,7 +156,7 @@ void BaseBrain::DoVoidFuncSync(std::function<void()> f) {
     const auto deadline = SyncCall::Clock::now() + std::chrono::milliseconds(_replyTimeoutMs.load());
     auto call = std::make_shared<SyncCall>(std::move(f));
     // The event is released here when the queue drops it, which ends the wait at once.
-    Post(std::make_shared<Sync::DoVoidFuncEvent>(SyncCall::MakeQueuedFunction(call)));
+    _Enqueue(std::make_shared<Sync::DoVoidFuncEvent>(SyncCall::MakeQueuedFunction(call)));
     if (call->WaitUntil(deadline))
         return;
     {

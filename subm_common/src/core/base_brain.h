@@ -90,6 +90,9 @@ protected:
 
 private:
     bool _OnHubThread();
+    // Queues an event without a virtual call, so that the operation logger may post while a derived
+    // hub is still being built or destroyed.
+    void _Enqueue(const Sync::EventPtr& event);
     // Creates the directories and hands the store to the filer and the logger.
     void _SetUpStorage(const BaseBrainConfig& config);
 
