@@ -1,5 +1,6 @@
 #include "core/base_brain.h"
 
+#include "cmn/dcheck.h"
 #include "core/sync_call.h"
 #include "env/environment.h"
 #include "fs/fs_holder.h"
@@ -95,6 +96,7 @@ ErrInfo BaseBrain::Init() {
 }
 
 void BaseBrain::Deinit() {
+    DCHECK(_OnHubThreadOrStopped());
     _handlers.clear();
     for (auto& [id, controller] : _controllers)
         delete controller;
@@ -123,6 +125,7 @@ void BaseBrain::Stop() {
 }
 
 void BaseBrain::Subscribe(uint32_t eventId, Sync::EventHandler handler) {
+    DCHECK(_OnHubThreadOrStopped());
     _handlers[eventId].push_back(std::move(handler));
 }
 
@@ -145,10 +148,12 @@ void BaseBrain::_Enqueue(const Sync::EventPtr& event) {
 }
 
 void BaseBrain::DoVoidFuncAsync(std::function<void()> f) {
+    DCHECK(f);
     _Enqueue(std::make_shared<Sync::DoVoidFuncEvent>(std::move(f)));
 }
 
 void BaseBrain::DoVoidFuncSync(std::function<void()> f) {
+    DCHECK(f);
     if (_OnHubThread()) {
         f();
         return;
@@ -173,6 +178,10 @@ void BaseBrain::OnQueueThreadStart() {
 
 void BaseBrain::RunDoVoidFunc(const Sync::Event& event) {
     static_cast<const Sync::DoVoidFuncEvent&>(event).GetFunc()();
+}
+
+bool BaseBrain::_OnHubThreadOrStopped() {
+    return GetHubThreadId() == 0 || _OnHubThread();
 }
 
 bool BaseBrain::_OnHubThread() {

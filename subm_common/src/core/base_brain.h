@@ -90,6 +90,8 @@ protected:
 
 private:
     bool _OnHubThread();
+    // Where the handler table may change: the hub thread, or any thread while the hub does not run.
+    bool _OnHubThreadOrStopped();
     // Queues an event without a virtual call, so that the operation logger may post while a derived
     // hub is still being built or destroyed.
     void _Enqueue(const Sync::EventPtr& event);

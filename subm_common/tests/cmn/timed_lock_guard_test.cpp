@@ -104,25 +104,30 @@ TEST(TimedLockGuardTest, WaitingIsMeasuredFromTheRequest) {
     EXPECT_EQ(capture.Count(L"holder"), 0u);
 }
 
+// True when this thread could take the lock (it is released again at once).
+bool TakeAndRelease(NamedMutex& lock) {
+    if (!lock.try_lock())
+        return false;
+    lock.unlock();
+    return true;
+}
+
+// A second guard on a recursive lock this thread holds; the analysis knows no recursive locks.
+void GuardAgain(NamedMutex& lock) NO_THREAD_SAFETY_ANALYSIS {
+    TimedLockGuard inner(lock, L"Close");
+}
+
 TEST(TimedLockGuardTest, RecursiveLockIsHeldUntilTheOuterGuardEnds) {
     NamedMutex lock(L"TcpSock::_SockMutex", true);
     std::atomic<bool> taken{false};
     {
         TimedLockGuard outer(lock, L"");
-        { TimedLockGuard inner(lock, L"Close"); }
-        std::thread other([&] {
-            taken = lock.try_lock();
-            if (taken)
-                lock.unlock();
-        });
+        GuardAgain(lock);
+        std::thread other([&] { taken = TakeAndRelease(lock); });
         other.join();
         EXPECT_FALSE(taken);
     }
-    std::thread other([&] {
-        taken = lock.try_lock();
-        if (taken)
-            lock.unlock();
-    });
+    std::thread other([&] { taken = TakeAndRelease(lock); });
     other.join();
     EXPECT_TRUE(taken);
 }
