@@ -68,6 +68,8 @@ DesktopServerMessageController::DesktopServerMessageController(
 }
 
 DesktopServerMessageController::~DesktopServerMessageController() {
+    if (_configSubscription)
+        _brain->_keyStorage->Unsubscribe(*_configSubscription);
     _client.reset();
     _Log(1, L"Destroyed");
 }
@@ -81,8 +83,9 @@ void DesktopServerMessageController::_Init() {
     _StartConnectionEngine();
     _ResetRtpConnectionState();
     const auto config = Storage::GetValue<DesktopConfigValue>(*_brain->_keyStorage, DesktopConfigKey());
-    _brain->_keyStorage->SubscribeKey(DesktopConfigKey(),
-                                      [this](const Storage::NotifyList& c) { _OnDesktopConfigChanged(c); });
+    if (!_configSubscription)
+        _configSubscription = _brain->_keyStorage->SubscribeKey(
+            DesktopConfigKey(), [this](const Storage::NotifyList& c) { _OnDesktopConfigChanged(c); });
     _ApplyConfig(config.get());
 }
 

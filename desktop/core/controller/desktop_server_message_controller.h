@@ -2,10 +2,12 @@
 
 #include "client/i_abonent_json_client.h"
 #include "core/base_controller.h"
+#include "storage/ikey_storage.h"
 #include "storage/notify_struct.h"
 #include "sync/event.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,7 @@ private:
     uint32_t _serverJsonPortB = 0;
     std::wstring _desktopIpAddr1, _desktopIpAddr2;
     std::vector<BrvClient::JsonClientState> _linkStates;
+    std::optional<Storage::SubscriptionHandle> _configSubscription; // "DesktopConfig0", from _Init on
     // The links last handed to the server client; a different list drops the links without events.
     std::vector<BrvClient::JsonClientConfig> _configuredLinks;
     bool _linksConfigured = false;

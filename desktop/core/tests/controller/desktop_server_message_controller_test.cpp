@@ -264,6 +264,14 @@ TEST_F(ControllerTest, TalkRequestsGoOutOnlyWithAConnectedLink) {
     EXPECT_EQ(actions[0]->SelfState, 3);
 }
 
+TEST_F(ControllerTest, ConfigStoredAfterDeinitReachesNoController) {
+    brain->Deinit();
+    auto moved = std::make_shared<DesktopConfigValue>(*Config());
+    moved->ServerIpAddrA1 = L"127.0.1.3";
+    Store(DesktopConfigKey(), moved);
+    EXPECT_EQ(client->configs.size(), 1u);
+}
+
 TEST_F(ControllerTest, StoppingStopsTheClient) {
     brain->Send(std::make_shared<Sync::EventBase<Core::kBrainStoppingEventId>>());
     EXPECT_EQ(client->stops, 1);
