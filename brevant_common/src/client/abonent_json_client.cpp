@@ -27,6 +27,10 @@ uint32_t Count(size_t n) {
 
 } // namespace
 
+std::wstring JsonClientLinkName(const JsonClientConfig& config, size_t index) {
+    return Format(L"%ls#%ls.%lu", config.Name, AbonentJsonClient::kExchangeName, Count(index));
+}
+
 JsonClient::JsonClient(std::wstring name, const JsonClientConfig& config)
     : Name(std::move(name)), ServerAddress(config.ServerAddress), ServerPort(config.ServerPort),
       SelfAddress(config.SelfAddress), SelfPort(config.SelfPort), ConnectState(L"JsonClient." + Name) {}
@@ -205,8 +209,7 @@ void AbonentJsonClient::_InitClients(const std::vector<JsonClientConfig>& applie
         _links.clear();
         for (size_t i = 0; i < applied.size(); ++i) {
             const JsonClientConfig& config = applied[i];
-            auto link = std::make_shared<JsonClient>(
-                Format(L"%ls#%ls.%lu", config.Name, kExchangeName, Count(i)), config);
+            auto link = std::make_shared<JsonClient>(JsonClientLinkName(config, i), config);
             _Log(1, Format(L"Initialized new JSON client connection: \"%ls\", %ls:%lu", link->Name,
                            link->ServerAddress, link->ServerPort));
             _links.push_back(std::move(link));

@@ -2,6 +2,7 @@
 
 #include "error/err_info.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct JsonClientConfig {
     uint32_t SelfPort = 0;
     friend bool operator==(const JsonClientConfig&, const JsonClientConfig&) = default;
 };
+
+// The client's name for link index of its list, also the peer id of that link's connections.
+std::wstring JsonClientLinkName(const JsonClientConfig& config, size_t index);
 
 // The state of one configured link: its server and its Network::TcpState (0 when it has no connection).
 struct JsonClientState {

@@ -57,8 +57,8 @@ public:
                                             const wchar_t* localAddress, uint32_t localPort,
                                             const wchar_t* serverAddress, uint32_t serverPort,
                                             const std::wstring& peerId) = 0;
-    // Ends the idle supervision (waiting for a check in progress) and closes every link; no handler is
-    // called afterwards.
+    // Ends the idle supervision (waiting for a check in progress) and closes every link. Returns once no
+    // handler runs or can start; called from a handler, once no other thread's runs.
     virtual void Stop() = 0;
     virtual void CheckIdle() = 0;
 };
