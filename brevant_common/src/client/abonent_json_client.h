@@ -48,7 +48,7 @@ struct JsonClient {
     ErrorState ConnectState; // the client thread's only
 };
 
-// Keeps the configured server links and turns what happens on them into events 2, 3 and 4 for the
+// Keeps the configured server links and turns what happens on them into server link events for the
 // owner. SetConfig, Start, GetConnectionsState and the sends come from the hub thread, Stop from the main
 // thread; the handlers run on the network event threads (the timer thread for an idle drop); Run is
 // the client thread, which alone connects and drops links.

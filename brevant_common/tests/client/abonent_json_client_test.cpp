@@ -8,6 +8,7 @@
 #include "net/json/json_msg.h"
 #include "net_test_support.h"
 #include "support/fake_intercom_server.h"
+#include "sync/event_ids.h"
 #include "sync/event_listener.h"
 
 #include <chrono>
@@ -53,10 +54,10 @@ public:
                 found.push_back(entry);
         return found;
     }
-    // Event 2 entries whose message has this name.
+    // Server message entries whose message has this name.
     std::vector<const BrvClient::ServerTcpMessageEvent*> Messages(const std::wstring& name) {
         std::vector<const BrvClient::ServerTcpMessageEvent*> found;
-        for (const Entry& entry : Entries(2)) {
+        for (const Entry& entry : Entries(Sync::kServerTcpMessageEventId)) {
             const auto* message = static_cast<const BrvClient::ServerTcpMessageEvent*>(entry.event.get());
             if (message->GetMessage()->_name == name)
                 found.push_back(message);
@@ -131,9 +132,9 @@ protected:
 
 TEST_F(AbonentJsonClientTest, LinksAreNamedAfterServerExchangeAndPosition) {
     StartClient({LinkTo(serverA, 0, L"127.0.1.1"), LinkTo(serverB, 1, L"127.0.2.2")});
-    ASSERT_TRUE(events.WaitCount(3, 2));
+    ASSERT_TRUE(events.WaitCount(Sync::kServerTcpConnectEventId, 2));
     std::vector<std::wstring> names;
-    for (const auto& entry : events.Entries(3))
+    for (const auto& entry : events.Entries(Sync::kServerTcpConnectEventId))
         names.push_back(static_cast<const BrvClient::ServerTcpConnectEvent*>(entry.event.get())
                             ->GetConnection()
                             ->GetPeerId());
@@ -203,8 +204,8 @@ TEST_F(AbonentJsonClientTest, RefusedServerIsTriedFiveToSixSecondsApart) {
     BrvClient::AbonentJsonClientTimings timings = FastTimings();
     timings.retryMs = 5000;
     StartClient({{L"A", L"127.0.1.1", closed.LocalAddr().GetPort(), L"127.0.1.1", 0}}, timings);
-    ASSERT_TRUE(events.WaitCount(4, 3, 20s));
-    const auto failures = events.Entries(4);
+    ASSERT_TRUE(events.WaitCount(Sync::kServerTcpDisconnectEventId, 3, 20s));
+    const auto failures = events.Entries(Sync::kServerTcpDisconnectEventId);
     for (size_t i = 1; i < failures.size(); ++i) {
         const auto gap = failures[i].at - failures[i - 1].at;
         EXPECT_GE(gap, 4900ms);
@@ -221,12 +222,12 @@ TEST_F(AbonentJsonClientTest, SameConfigurationTwiceRestartsNothing) {
     std::this_thread::sleep_for(1500ms); // two passes of the client thread: nothing may happen
     EXPECT_EQ(serverA.ConnectionCount(0), 1u);
     EXPECT_TRUE(serverA.IsConnected(0));
-    // A list that differs restarts the link; the client's own drop posts no event 4.
+    // A list that differs restarts the link; the client's own drop posts no disconnect event.
     const std::vector<JsonClientConfig> other{LinkTo(serverA, 0, L"127.0.1.2")};
     client->SetConfig(&other, false);
     ASSERT_TRUE(serverA.WaitConnections(0, 2));
     EXPECT_TRUE(serverA.WaitEnded(0, 1));
-    EXPECT_TRUE(events.Entries(4).empty());
+    EXPECT_TRUE(events.Entries(Sync::kServerTcpDisconnectEventId).empty());
     // A reconnect request drops and makes the link again at once.
     client->SetConfig(nullptr, true);
     EXPECT_TRUE(serverA.WaitConnections(0, 3));
@@ -236,9 +237,9 @@ TEST_F(AbonentJsonClientTest, FailoverKeepsServerBAndRetriesServerA) {
     StartClient({LinkTo(serverA, 0, L"127.0.1.1"), LinkTo(serverB, 0, L"127.0.1.1")});
     ASSERT_TRUE(WaitConnected(2));
     serverA.Shutdown();
-    ASSERT_TRUE(events.WaitCount(4, 1));
-    // A refused attempt ends in event 4 too: the link is tried again and again.
-    ASSERT_TRUE(events.WaitCount(4, 3));
+    ASSERT_TRUE(events.WaitCount(Sync::kServerTcpDisconnectEventId, 1));
+    // A refused attempt ends in a disconnect event too: the link is tried again and again.
+    ASSERT_TRUE(events.WaitCount(Sync::kServerTcpDisconnectEventId, 3));
     ASSERT_NE(serverB.SendMessage(L"server_mode"), 0u);
     ASSERT_TRUE(events.WaitMessages(L"server_mode", 1));
     EXPECT_EQ(client->GetConnectionsState(nullptr), 1u);
@@ -255,9 +256,9 @@ TEST_F(AbonentJsonClientTest, SilentServerIsDroppedAfterItsIdleTimeoutAndReconne
     serverA.SetIdleSend(0);
     ASSERT_TRUE(serverA.SendOn(0, L"server_mode", 1));
     ASSERT_TRUE(events.WaitMessages(L"server_mode", 1));
-    const Clock::time_point lastHeard = events.Entries(2).back().at;
-    ASSERT_TRUE(events.WaitCount(4, 1));
-    const auto silence = events.Entries(4)[0].at - lastHeard;
+    const Clock::time_point lastHeard = events.Entries(Sync::kServerTcpMessageEventId).back().at;
+    ASSERT_TRUE(events.WaitCount(Sync::kServerTcpDisconnectEventId, 1));
+    const auto silence = events.Entries(Sync::kServerTcpDisconnectEventId)[0].at - lastHeard;
     EXPECT_GT(silence, 3500ms);
     EXPECT_LT(silence, 4700ms);
     serverA.SetIdleSend(200);
@@ -294,8 +295,8 @@ TEST_F(AbonentJsonClientTest, HangingConnectFailsAfterItsBoundAndIsRetried) {
         client->GetConnectionsState(&states);
         return states.size() == 1 && states[0].State == 1;
     }));
-    ASSERT_TRUE(events.WaitCount(4, 2));
-    const auto failures = events.Entries(4);
+    ASSERT_TRUE(events.WaitCount(Sync::kServerTcpDisconnectEventId, 2));
+    const auto failures = events.Entries(Sync::kServerTcpDisconnectEventId);
     const auto* first = static_cast<const BrvClient::ServerTcpDisconnectEvent*>(failures[0].event.get());
     EXPECT_NE(first->GetReason().find(L"connect() timed out"), std::wstring::npos)
         << Narrow(first->GetReason());

@@ -7,6 +7,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "sync/do_void_func_event.h"
+#include "sync/event_ids.h"
 
 #include "json/json_exception.h"
 #include <atomic>
@@ -23,6 +24,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 60s;
+// Ids of the generic hub tests; the program uses none of them.
+constexpr int32_t kTestEventId = 5;
+constexpr int32_t kOtherTestEventId = 12;
+constexpr int32_t kUnhandledTestEventId = 13;
 
 // A gate that one thread waits at until another opens it.
 class Gate {
@@ -118,13 +123,13 @@ TEST_F(BaseBrainTest, CreatesStorageBackupAndOperationLogDirectories) {
 
 TEST_F(BaseBrainTest, HandlersRunInOrderOnHubThreadForPostAndCallerThreadForSend) {
     Seen seen;
-    _hub->Subscribe(7, [&](const Sync::Event&) { seen.Add(1); });
-    _hub->Subscribe(7, [&](const Sync::Event&) { seen.Add(2); });
-    _hub->Send(std::make_shared<Sync::Event>(8));
-    _hub->Send(std::make_shared<Sync::Event>(7));
+    _hub->Subscribe(kTestEventId, [&](const Sync::Event&) { seen.Add(1); });
+    _hub->Subscribe(kTestEventId, [&](const Sync::Event&) { seen.Add(2); });
+    _hub->Send(std::make_shared<Sync::Event>(kUnhandledTestEventId));
+    _hub->Send(std::make_shared<Sync::Event>(kTestEventId));
     ASSERT_TRUE(_hub->Init().IsOk());
     ASSERT_TRUE(_hub->Start().IsOk());
-    _hub->Post(std::make_shared<Sync::Event>(7));
+    _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
     ASSERT_TRUE(seen.WaitCount(4));
     std::lock_guard lock(seen.mutex);
     EXPECT_EQ(seen.items, (std::vector<int>{1, 2, 1, 2}));
@@ -137,10 +142,10 @@ TEST_F(BaseBrainTest, HandlersRunInOrderOnHubThreadForPostAndCallerThreadForSend
 
 TEST_F(BaseBrainTest, EventsPostedBeforeStartComeFirstThenStarted) {
     Seen seen;
-    _hub->Subscribe(5, [&](const Sync::Event&) { seen.Add(5); });
-    _hub->Subscribe(Core::kBrainStartedEventId, [&](const Sync::Event&) { seen.Add(0); });
-    _hub->Post(std::make_shared<Sync::Event>(5));
-    _hub->Post(std::make_shared<Sync::Event>(5));
+    _hub->Subscribe(kTestEventId, [&](const Sync::Event&) { seen.Add(5); });
+    _hub->Subscribe(Sync::kBrainStartedEventId, [&](const Sync::Event&) { seen.Add(0); });
+    _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
+    _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
     _hub->Start();
     ASSERT_TRUE(seen.WaitCount(3));
     EXPECT_EQ(seen.Items(), (std::vector<int>{5, 5, 0}));
@@ -148,13 +153,13 @@ TEST_F(BaseBrainTest, EventsPostedBeforeStartComeFirstThenStarted) {
 
 TEST_F(BaseBrainTest, StopDeliversQueuedEventsThenStoppingOnCallerAndDropsLaterPosts) {
     Seen seen;
-    _hub->Subscribe(5, [&](const Sync::Event&) { seen.Add(5); });
-    _hub->Subscribe(Core::kBrainStoppingEventId, [&](const Sync::Event&) { seen.Add(3); });
+    _hub->Subscribe(kTestEventId, [&](const Sync::Event&) { seen.Add(5); });
+    _hub->Subscribe(Sync::kBrainStoppingEventId, [&](const Sync::Event&) { seen.Add(3); });
     _hub->Start();
     for (int i = 0; i < 100; ++i)
-        _hub->Post(std::make_shared<Sync::Event>(5));
+        _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
     _hub->Stop();
-    _hub->Post(std::make_shared<Sync::Event>(5));
+    _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
     std::vector<int> expected(100, 5);
     expected.push_back(3);
     std::lock_guard lock(seen.mutex);
@@ -283,13 +288,14 @@ TEST_F(BaseBrainTest, DestructionWithoutStartReleasesWaitingCaller) {
 TEST_F(BaseBrainTest, ThrowingHandlerIsReportedAndTheHubGoesOn) {
     test::LogCapture capture;
     Seen seen;
-    _hub->Subscribe(5, [](const Sync::Event&) { throw JSON::Exception("member missing"); });
-    _hub->Subscribe(6, [&](const Sync::Event&) { seen.Add(6); });
+    _hub->Subscribe(kTestEventId, [](const Sync::Event&) { throw JSON::Exception("member missing"); });
+    _hub->Subscribe(kOtherTestEventId, [&](const Sync::Event&) { seen.Add(6); });
     _hub->Start();
-    _hub->Post(std::make_shared<Sync::Event>(5));
-    _hub->Post(std::make_shared<Sync::Event>(6));
+    _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
+    _hub->Post(std::make_shared<Sync::Event>(kOtherTestEventId));
     ASSERT_TRUE(seen.WaitCount(1));
-    EXPECT_TRUE(capture.WaitFor(L"Exception in the handling of event 5: member missing"));
+    EXPECT_TRUE(capture.WaitFor(L"Exception in the handling of event " + std::to_wstring(kTestEventId) +
+                                L": member missing"));
 }
 
 TEST_F(BaseBrainTest, ThrowingSyncFunctionStillReleasesItsCaller) {
@@ -305,21 +311,21 @@ TEST_F(BaseBrainTest, ThrowingSyncFunctionStillReleasesItsCaller) {
 
 TEST_F(BaseBrainTest, ThrowingStoppingHandlerDoesNotLeaveStop) {
     test::LogCapture capture;
-    _hub->Subscribe(Core::kBrainStoppingEventId, [](const Sync::Event&) { throw JSON::Exception("late"); });
+    _hub->Subscribe(Sync::kBrainStoppingEventId, [](const Sync::Event&) { throw JSON::Exception("late"); });
     _hub->Start();
     _hub->Stop();
-    EXPECT_TRUE(capture.WaitFor(L"event 110003: late"));
+    EXPECT_TRUE(capture.WaitFor(L"event " + std::to_wstring(Sync::kBrainStoppingEventId) + L": late"));
 }
 
 TEST_F(BaseBrainTest, StopOnHubThreadIsRefused) {
     test::LogCapture capture;
     Seen seen;
-    _hub->Subscribe(5, [&](const Sync::Event&) {
+    _hub->Subscribe(kTestEventId, [&](const Sync::Event&) {
         _hub->Stop();
         seen.Add(5);
     });
     _hub->Start();
-    _hub->Post(std::make_shared<Sync::Event>(5));
+    _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
     ASSERT_TRUE(seen.WaitCount(1));
     EXPECT_TRUE(capture.WaitFor(L"Stop called on the hub thread"));
     EXPECT_NE(_hub->GetHubThreadId(), 0u);
@@ -337,11 +343,11 @@ TEST_F(BaseBrainTest, DeinitDeletesControllersInIdOrderAndDropsHandlers) {
     _hub->_controllers[2] = new Recorder(2, &deleted);
     _hub->_controllers[1] = new Recorder(1, &deleted);
     int calls = 0;
-    _hub->Subscribe(5, [&](const Sync::Event&) { ++calls; });
+    _hub->Subscribe(kTestEventId, [&](const Sync::Event&) { ++calls; });
     _hub->Deinit();
     EXPECT_EQ(deleted, (std::vector<int32_t>{1, 2}));
     EXPECT_TRUE(_hub->_controllers.empty());
-    _hub->Send(std::make_shared<Sync::Event>(5));
+    _hub->Send(std::make_shared<Sync::Event>(kTestEventId));
     EXPECT_EQ(calls, 0);
 }
 
