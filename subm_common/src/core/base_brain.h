@@ -67,7 +67,7 @@ public:
     // waited for. Once it has returned, f is never started. Before Start it waits for the hub thread,
     // so the main thread must not call it then.
     void DoVoidFuncSync(std::function<void()> f);
-    void SetReplyTimeout(std::chrono::milliseconds timeout) { _replyTimeoutMs = timeout.count(); }
+    void SetReplyTimeoutForTest(std::chrono::milliseconds timeout) { _replyTimeoutMs = timeout.count(); }
 
     // The hub thread's id; 0 while it does not run.
     uint32_t GetHubThreadId() { return _eventQueue ? _eventQueue->GetThreadId() : 0; }

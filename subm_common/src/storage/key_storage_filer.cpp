@@ -162,7 +162,7 @@ void KeyStorageFiler::SetDeferredCommit(bool deferred) {
     _deferredCommit = deferred;
 }
 
-void KeyStorageFiler::SetIdleWait(std::chrono::milliseconds wait) {
+void KeyStorageFiler::SetIdleWaitForTest(std::chrono::milliseconds wait) {
     {
         std::lock_guard lock(_queueLock);
         _idleWait = wait;

@@ -224,13 +224,13 @@ TEST_F(BaseBrainTest, DoVoidFuncSyncGivesUpFunctionNotStartedInTime) {
         release.Wait();
     });
     ASSERT_TRUE(busy.Wait());
-    _hub->SetReplyTimeout(50ms);
+    _hub->SetReplyTimeoutForTest(50ms);
     std::atomic<bool> ran{false};
     _hub->DoVoidFuncSync([&] { ran = true; });
     EXPECT_TRUE(capture.WaitFor(L"Reply timeout"));
     EXPECT_EQ(capture.Count(L"Core::BaseBrain::DoVoidFuncSync"), 1u);
     release.Open();
-    _hub->SetReplyTimeout(Core::BaseBrain::kReplyTimeout);
+    _hub->SetReplyTimeoutForTest(Core::BaseBrain::kReplyTimeout);
     Drain();
     EXPECT_FALSE(ran);
 }
@@ -238,7 +238,7 @@ TEST_F(BaseBrainTest, DoVoidFuncSyncGivesUpFunctionNotStartedInTime) {
 TEST_F(BaseBrainTest, DoVoidFuncSyncWaitsForFunctionRunningPastTheDeadline) {
     test::LogCapture capture;
     _hub->Start();
-    _hub->SetReplyTimeout(50ms);
+    _hub->SetReplyTimeoutForTest(50ms);
     Gate started, release;
     std::atomic<bool> finished{false};
     auto caller = std::async(std::launch::async, [&] {

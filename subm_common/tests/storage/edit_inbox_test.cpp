@@ -43,7 +43,7 @@ protected:
     }
     void MakeHub(std::chrono::milliseconds idleWait = kNoIdlePasses) {
         _filer = Storage::KeyStorageFiler::Create();
-        _filer->SetIdleWait(idleWait);
+        _filer->SetIdleWaitForTest(idleWait);
         Storage::KeyStorageLogger::Settings settings;
         settings.delay = 20ms;
         settings.wakeInterval = 10ms;

@@ -160,7 +160,7 @@ TEST_F(KeyStorageLoggerTest, RotationNeverDeletesTheSegmentBeingWritten) {
     _totalLimit = 3000;
     StartLogger(0ms);
     auto log = _logger->GetLog();
-    log->SetCleanupPause(0);
+    log->SetCleanupPauseForTest(0);
     std::set<std::wstring> segments;
     for (int i = 0; i < 60 && segments.size() < 4; ++i) {
         auto operation = Storage::NewSystemOperationInfo(L"Operation" + std::to_wstring(i));
