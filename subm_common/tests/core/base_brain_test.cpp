@@ -61,12 +61,11 @@ struct Seen {
     std::vector<int> items;
     std::vector<uint32_t> threads;
 
+    // Notifies under the lock: a waiter that has seen its count may destroy this at once.
     void Add(int item) {
-        {
-            std::lock_guard lock(mutex);
-            items.push_back(item);
-            threads.push_back(os::GetCurrentThreadId());
-        }
+        std::lock_guard lock(mutex);
+        items.push_back(item);
+        threads.push_back(os::GetCurrentThreadId());
         cv.notify_all();
     }
     bool WaitCount(size_t n) {
@@ -278,7 +277,8 @@ TEST_F(BaseBrainTest, StopWithoutStartReleasesWaitingCaller) {
 
 TEST_F(BaseBrainTest, DestructionWithoutStartReleasesWaitingCaller) {
     bool ran = false;
-    auto caller = std::async(std::launch::async, [&] { _hub->DoVoidFuncSync([&] { ran = true; }); });
+    Core::BaseBrain* hub = _hub.get(); // the caller must not read _hub while it is reset
+    auto caller = std::async(std::launch::async, [&ran, hub] { hub->DoVoidFuncSync([&] { ran = true; }); });
     EXPECT_EQ(caller.wait_for(20ms), std::future_status::timeout);
     _hub.reset();
     ASSERT_EQ(caller.wait_for(kDeadline), std::future_status::ready);

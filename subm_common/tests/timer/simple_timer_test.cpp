@@ -17,11 +17,10 @@ using Clock = std::chrono::steady_clock;
 // Records the order in which timers fire and lets a test wait for a count.
 class FireLog {
 public:
+    // Notifies under the lock: a waiter that has seen its count may destroy this at once.
     void Add(int id) {
-        {
-            std::lock_guard lock(_m);
-            _ids.push_back(id);
-        }
+        std::lock_guard lock(_m);
+        _ids.push_back(id);
         _cv.notify_all();
     }
     bool WaitCount(size_t n, std::chrono::milliseconds deadline = 20s) {
