@@ -47,7 +47,7 @@ AbonentJsonClient::AbonentJsonClient(Sync::IEventSender* owner,
     : _owner(owner), _netManager(std::move(netManager)),
       _exchange(Network::CreateJsonMessageXchange(kExchangeName)), _log(GetEnvironment()->GetLog()),
       _logEnabled(_log && _log->IsStreamEnabled(L"AbonentJsonClient")), _timings(timings),
-      _filter(timings.filterPeriodMs) {
+      _filter(timings.filterPeriodMs, timings.filterClock) {
     _exchangeConfig.messageFactory = &Network::Brevant::JsonMsgFactory::Instance();
     _exchangeConfig.connectHandler = [this](const auto& connection) { _OnConnect(connection); };
     _exchangeConfig.messageHandler = [this](const auto& connection, const auto& message) {
@@ -59,6 +59,7 @@ AbonentJsonClient::AbonentJsonClient(Sync::IEventSender* owner,
     _exchangeConfig.peerIdleTimeoutMs = timings.peerIdleTimeoutMs;
     _exchangeConfig.idleSendIntervalMs = timings.idleSendIntervalMs;
     _exchangeConfig.idleCheckPeriodMs = timings.idleCheckPeriodMs;
+    _exchangeConfig.connectTimeoutMs = timings.connectTimeoutMs;
 }
 
 AbonentJsonClient::~AbonentJsonClient() {
@@ -176,7 +177,7 @@ uint32_t AbonentJsonClient::_SendToAll(const Network::JsonMsg& message) {
 int32_t AbonentJsonClient::Run() {
     std::vector<JsonClientConfig> applied;
     while (_running) {
-        _wake.Wait(_timings.wakeSec);
+        _wake.WaitMilliseconds(_timings.wakeMs);
         if (!_running)
             break;
         bool changed = false;
@@ -197,6 +198,7 @@ int32_t AbonentJsonClient::Run() {
             _DisconnectAll();
         }
         _ConnectPending();
+        ++_passes;
     }
     _DisconnectAll();
     return 0;

@@ -43,7 +43,8 @@ struct JsonClientState {
 };
 
 // The desktop's redundant control links to servers A and B on both networks. Links and messages reach
-// the owner as hub events 2, 3 and 4; Send puts one message on every connected link.
+// the owner as ServerTcpConnectEvent, ServerTcpMessageEvent and ServerTcpDisconnectEvent; Send puts one
+// message on every connected link.
 class IAbonentJsonClient {
 public:
     virtual ~IAbonentJsonClient() = default;

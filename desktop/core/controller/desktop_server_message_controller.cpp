@@ -13,6 +13,7 @@
 #include "net/json/json_msg.h"
 #include "records/record_types.h"
 #include "storage/typed_values.h"
+#include "sync/event_ids.h"
 #include "text/format.h"
 
 #include <algorithm>
@@ -55,15 +56,14 @@ DesktopServerMessageController::DesktopServerMessageController(
     : Core::BaseController(DesktopBrain::kServerMessageControllerId), _brain(brain),
       _log(GetEnvironment()->GetLog()), _client(std::move(client)) {
     _verbose = _log && _log->IsStreamEnabled(L"DesktopServerMessageController");
-    _brain->Subscribe(Core::kBrainStartedEventId, [this](const Sync::Event&) { _Init(); });
-    _brain->Subscribe(Core::kBrainStoppingEventId, [this](const Sync::Event&) { _OnBrainStopping(); });
-    _brain->Subscribe(BrvClient::ServerTcpConnectEvent::kId,
+    _brain->Subscribe(Sync::kBrainStartedEventId, [this](const Sync::Event&) { _Init(); });
+    _brain->Subscribe(Sync::kBrainStoppingEventId, [this](const Sync::Event&) { _OnBrainStopping(); });
+    _brain->Subscribe(Sync::kServerTcpConnectEventId,
                       [this](const Sync::Event& e) { _OnServerTcpConnect(e); });
-    _brain->Subscribe(BrvClient::ServerTcpDisconnectEvent::kId,
+    _brain->Subscribe(Sync::kServerTcpDisconnectEventId,
                       [this](const Sync::Event& e) { _OnServerTcpDisconnect(e); });
-    _brain->Subscribe(BrvClient::ServerTcpMessageEvent::kId,
-                      [this](const Sync::Event& e) { _OnServerMessage(e); });
-    _brain->Subscribe(kSelfIntercomStateChangeRequestedEventId,
+    _brain->Subscribe(Sync::kServerTcpMessageEventId, [this](const Sync::Event& e) { _OnServerMessage(e); });
+    _brain->Subscribe(Sync::kSelfIntercomStateChangeRequestedEventId,
                       [this](const Sync::Event& e) { _OnSelfIntercomStateChangeRequested(e); });
     _Log(1, L"Created");
 }

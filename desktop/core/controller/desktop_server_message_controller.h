@@ -31,8 +31,8 @@ struct DesktopConnectionState;
 
 // Controller 2: the client side of the intercom protocol. On the hub thread it runs the server client,
 // logs in on every link, reports the links to the servers, keeps the connection state from the servers'
-// "connect", "setup" and "server_mode", hands conversation lists on as events 7 and 8 and sends the
-// operator's talk and listen requests. Constructed and destroyed on the main thread.
+// "connect", "setup" and "server_mode", hands conversation lists on as list reset and update events and sends
+// the operator's talk and listen requests. Constructed and destroyed on the main thread.
 class DesktopServerMessageController final : public Core::BaseController {
 public:
     DesktopServerMessageController(DesktopBrain* brain,

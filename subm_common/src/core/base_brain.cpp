@@ -105,7 +105,7 @@ void BaseBrain::Deinit() {
 
 ErrInfo BaseBrain::Start() {
     _eventQueue->Start();
-    Post(std::make_shared<Sync::Event>(kBrainStartedEventId));
+    Post(std::make_shared<Sync::Event>(Sync::kBrainStartedEventId));
     return ERR_INFO("Core::BaseBrain::Start");
 }
 
@@ -120,8 +120,8 @@ void BaseBrain::Stop() {
     _eventQueue->Close();
     if (auto* check = dynamic_cast<Storage::KeyStorageSelfCheck*>(_keyStorage.get()))
         check->SetStorageQueueThreadId(0);
-    const Sync::EventPtr stopping = std::make_shared<Sync::Event>(kBrainStoppingEventId);
-    Sync::RunGuarded("Core::BaseBrain::Stop", kBrainStoppingEventId, [&] { Send(stopping); });
+    const Sync::EventPtr stopping = std::make_shared<Sync::Event>(Sync::kBrainStoppingEventId);
+    Sync::RunGuarded("Core::BaseBrain::Stop", Sync::kBrainStoppingEventId, [&] { Send(stopping); });
 }
 
 void BaseBrain::Subscribe(uint32_t eventId, Sync::EventHandler handler) {

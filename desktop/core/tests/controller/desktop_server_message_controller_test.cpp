@@ -11,6 +11,7 @@
 #include "records/record_types.h"
 #include "storage/typed_values.h"
 #include "support/temp_dir.h"
+#include "sync/event_ids.h"
 
 #include <cmath>
 #include <functional>
@@ -126,7 +127,7 @@ protected:
         Store(DesktopConfigKey(), c);
         ASSERT_TRUE(brain->Init().IsOk());
         // The start event's handlers, run here on the test thread as the hub thread would.
-        brain->Send(std::make_shared<Sync::EventBase<Core::kBrainStartedEventId>>());
+        brain->Send(std::make_shared<Sync::EventBase<Sync::kBrainStartedEventId>>());
     }
     void TearDown() override { brain->Deinit(); }
     std::shared_ptr<const DesktopConfigValue> Config() {
@@ -342,7 +343,7 @@ TEST_F(ControllerTest, ConfigStoredAfterDeinitReachesNoController) {
 }
 
 TEST_F(ControllerTest, StoppingStopsTheClient) {
-    brain->Send(std::make_shared<Sync::EventBase<Core::kBrainStoppingEventId>>());
+    brain->Send(std::make_shared<Sync::EventBase<Sync::kBrainStoppingEventId>>());
     EXPECT_EQ(client->stops, 1);
 }
 

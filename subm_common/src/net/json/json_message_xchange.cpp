@@ -108,6 +108,7 @@ ErrInfo JsonMessageXchange::Init(INetManager* netManager, const JsonMessageXchan
     managerConfig.peerIdleTimeoutMs = config.peerIdleTimeoutMs;
     managerConfig.idleSendIntervalMs = config.idleSendIntervalMs;
     managerConfig.replyTimeoutMs = config.replyTimeoutMs;
+    managerConfig.connectTimeoutMs = config.connectTimeoutMs;
     ErrInfo result = manager->Init(managerConfig);
     if (result.IsOk())
         result = manager->Start();
