@@ -83,7 +83,7 @@ void DesktopServerMessageController::_Init() {
     _Log(1, L"Init JSON/TCP message controller");
     _StartConnectionEngine();
     _ResetRtpConnectionState();
-    const auto config = Storage::GetValue<DesktopConfigValue>(*_brain->_keyStorage, DesktopConfigKey());
+    const auto config = _StoredConfig();
     if (!_configSubscription)
         _configSubscription = _brain->_keyStorage->SubscribeKey(
             DesktopConfigKey(), [this](const Storage::NotifyList& c) { _OnDesktopConfigChanged(c); });
@@ -107,35 +107,39 @@ void DesktopServerMessageController::_OnBrainStopping() {
         _client->Stop();
 }
 
+DesktopServerMessageController::LinksConfig DesktopServerMessageController::LinksConfig::Of(
+    const DesktopConfig& c) {
+    return LinksConfig{c.ClientUniq,     c.ClientName,     c.ServerIpAddrA1, c.ServerIpAddrA2,
+                       c.ServerJsonPortA, c.ServerIpAddrB1, c.ServerIpAddrB2, c.ServerJsonPortB,
+                       c.DesktopIpAddr1,  c.DesktopIpAddr2};
+}
+
 void DesktopServerMessageController::_ApplyConfig(const DesktopConfig* c) {
     if (!c)
         return;
-    const bool differs = _clientUniq != c->ClientUniq || _clientName != c->ClientName ||
-                         _serverIpAddrA1 != c->ServerIpAddrA1 || _serverIpAddrA2 != c->ServerIpAddrA2 ||
-                         _serverJsonPortA != c->ServerJsonPortA || _serverIpAddrB1 != c->ServerIpAddrB1 ||
-                         _serverIpAddrB2 != c->ServerIpAddrB2 || _serverJsonPortB != c->ServerJsonPortB ||
-                         _desktopIpAddr1 != c->DesktopIpAddr1 || _desktopIpAddr2 != c->DesktopIpAddr2;
-    _clientUniq = c->ClientUniq;
-    _clientName = c->ClientName;
-    _serverIpAddrA1 = c->ServerIpAddrA1;
-    _serverIpAddrA2 = c->ServerIpAddrA2;
-    _serverJsonPortA = c->ServerJsonPortA;
-    _serverIpAddrB1 = c->ServerIpAddrB1;
-    _serverIpAddrB2 = c->ServerIpAddrB2;
-    _serverJsonPortB = c->ServerJsonPortB;
-    _desktopIpAddr1 = c->DesktopIpAddr1;
-    _desktopIpAddr2 = c->DesktopIpAddr2;
-    if (differs)
-        _SetupConnections();
+    LinksConfig config = LinksConfig::Of(*c);
+    if (config == _config)
+        return;
+    _config = std::move(config);
+    _SetupConnections();
+}
+
+std::shared_ptr<const DesktopConfigValue> DesktopServerMessageController::_StoredConfig() const {
+    return Storage::GetValue<DesktopConfigValue>(*_brain->_keyStorage, DesktopConfigKey());
+}
+
+std::shared_ptr<const DesktopConnectionStateValue>
+DesktopServerMessageController::_StoredConnectionState() const {
+    return Storage::GetValue<DesktopConnectionStateValue>(*_brain->_keyStorage, DesktopConnectionStateKey());
 }
 
 void DesktopServerMessageController::_SetupConnections() {
     _Log(2, L"Begin setup JSON/TCP connections");
     std::vector<BrvClient::JsonClientConfig> list;
-    _AddConnectionConfig(list, L"A", _serverIpAddrA1, _serverJsonPortA, _desktopIpAddr1, L"A via network#1");
-    _AddConnectionConfig(list, L"A", _serverIpAddrA2, _serverJsonPortA, _desktopIpAddr2, L"A via network#2");
-    _AddConnectionConfig(list, L"B", _serverIpAddrB1, _serverJsonPortB, _desktopIpAddr1, L"B via network#1");
-    _AddConnectionConfig(list, L"B", _serverIpAddrB2, _serverJsonPortB, _desktopIpAddr2, L"B via network#2");
+    _AddConnectionConfig(list, L"A", _config.serverIpAddrA1, _config.serverJsonPortA, _config.desktopIpAddr1, L"A via network#1");
+    _AddConnectionConfig(list, L"A", _config.serverIpAddrA2, _config.serverJsonPortA, _config.desktopIpAddr2, L"A via network#2");
+    _AddConnectionConfig(list, L"B", _config.serverIpAddrB1, _config.serverJsonPortB, _config.desktopIpAddr1, L"B via network#1");
+    _AddConnectionConfig(list, L"B", _config.serverIpAddrB2, _config.serverJsonPortB, _config.desktopIpAddr2, L"B via network#2");
     // The server client drops replaced links without a disconnect event: a state connected through them
     // would stay connected towards servers the client no longer talks to.
     if (_linksConfigured && list != _configuredLinks)
@@ -169,7 +173,7 @@ void DesktopServerMessageController::_AddConnectionConfig(std::vector<BrvClient:
         return;
     LogAtLevel(_log, 2,
                Format(L"%lsSetup client \"%ls(%ls)\" JSON/TCP connection to server %ls at \"%ls:%u\"",
-                      _prefix, _clientName, _clientUniq, label, address, port));
+                      _prefix, _config.clientName, _config.clientUniq, label, address, port));
     list.push_back(BrvClient::JsonClientConfig{name, address, port, ownAddress, 0});
 }
 
@@ -192,14 +196,13 @@ void DesktopServerMessageController::_OnDesktopConfigChanged(const Storage::Noti
 }
 
 void DesktopServerMessageController::_FillSetupMessage(Network::Brevant::JsonMsgSetup& m) {
-    Storage::IKeyStorage& storage = *_brain->_keyStorage;
-    if (const auto config = Storage::GetValue<DesktopConfigValue>(storage, DesktopConfigKey())) {
+    if (const auto config = _StoredConfig()) {
         m.DeviceName = config->ClientName;
         SetFirst(m.ChanId, config->AbonentUniq);
         SetFirst(m.ChanName, config->AbonentName);
     }
     if (const auto state =
-            Storage::GetValue<DesktopConnectionStateValue>(storage, DesktopConnectionStateKey())) {
+            _StoredConnectionState()) {
         SetFirst(m.GainOut, state->OutputGain);
         SetFirst(m.GainIn, state->InputGain);
         SetFirst(m.TestMode, state->TestMode);
@@ -214,9 +217,9 @@ void DesktopServerMessageController::_FillSetupMessage(Network::Brevant::JsonMsg
 
 void DesktopServerMessageController::_SendLogin(Network::IJsonTcpConnect& link) {
     Network::Brevant::JsonMsgLogin login;
-    if (const auto config = Storage::GetValue<DesktopConfigValue>(*_brain->_keyStorage, DesktopConfigKey())) {
+    if (const auto config = _StoredConfig()) {
         login.PeerType = static_cast<int32_t>(BrevantCommon::PeerType::Desktop);
-        login.PeerId = _clientUniq;
+        login.PeerId = _config.clientUniq;
         login.RtpAddr = config->DesktopIpAddr1;
         login.RtpAddr2 = config->DesktopIpAddr2;
         login.RtpPort = config->DesktopRtpPort;
@@ -279,13 +282,13 @@ void DesktopServerMessageController::_SendConnectionsState() {
     Network::Brevant::JsonMsgConnectState m;
     for (const auto& link : _linkStates) {
         const uint32_t s = static_cast<uint32_t>(link.State) == kLinkConnected ? 1 : 0;
-        if (link.ServerAddress == _serverIpAddrA1 && link.ServerPort == _serverJsonPortA)
+        if (link.ServerAddress == _config.serverIpAddrA1 && link.ServerPort == _config.serverJsonPortA)
             m.ConnectionStateA1 = s;
-        else if (link.ServerAddress == _serverIpAddrA2 && link.ServerPort == _serverJsonPortA)
+        else if (link.ServerAddress == _config.serverIpAddrA2 && link.ServerPort == _config.serverJsonPortA)
             m.ConnectionStateA2 = s;
-        else if (link.ServerAddress == _serverIpAddrB1 && link.ServerPort == _serverJsonPortB)
+        else if (link.ServerAddress == _config.serverIpAddrB1 && link.ServerPort == _config.serverJsonPortB)
             m.ConnectionStateB1 = s;
-        else if (link.ServerAddress == _serverIpAddrB2 && link.ServerPort == _serverJsonPortB)
+        else if (link.ServerAddress == _config.serverIpAddrB2 && link.ServerPort == _config.serverJsonPortB)
             m.ConnectionStateB2 = s;
     }
     if (_client)
@@ -294,7 +297,7 @@ void DesktopServerMessageController::_SendConnectionsState() {
 
 void DesktopServerMessageController::_ResetRtpConnectionState() {
     const auto state =
-        Storage::GetValue<DesktopConnectionStateValue>(*_brain->_keyStorage, DesktopConnectionStateKey());
+        _StoredConnectionState();
     if (!state || state->ConnectedToServer)
         _CreateRtpConnectionState();
 }
@@ -321,7 +324,7 @@ void DesktopServerMessageController::_OnServerMessage(const Sync::Event& event) 
     } else if (name == L"setup") {
         const auto* setup = dynamic_cast<const Network::Brevant::JsonMsgSetup*>(message);
         const auto state =
-            Storage::GetValue<DesktopConnectionStateValue>(*_brain->_keyStorage, DesktopConnectionStateKey());
+            _StoredConnectionState();
         if (setup && state) {
             DesktopConnectionState copy = *state;
             _HandleServerSetup(*setup, copy, false);
@@ -343,26 +346,25 @@ void DesktopServerMessageController::_OnServerMessage(const Sync::Event& event) 
 bool DesktopServerMessageController::_UpdateActiveServerAddresses(DesktopConnectionState& s) {
     std::wstring first, second;
     if (s.ActiveServer == static_cast<int32_t>(BrevantCommon::ActiveServer::A)) {
-        first = _serverIpAddrA1;
-        second = _serverIpAddrA2;
+        first = _config.serverIpAddrA1;
+        second = _config.serverIpAddrA2;
     } else if (s.ActiveServer == static_cast<int32_t>(BrevantCommon::ActiveServer::B)) {
-        first = _serverIpAddrB1;
-        second = _serverIpAddrB2;
+        first = _config.serverIpAddrB1;
+        second = _config.serverIpAddrB2;
     }
     if (s.ActiveServerIpAddr1 == first && s.ActiveServerIpAddr2 == second &&
-        s.ClientIpAddr1 == _desktopIpAddr1 && s.ClientIpAddr2 == _desktopIpAddr2)
+        s.ClientIpAddr1 == _config.desktopIpAddr1 && s.ClientIpAddr2 == _config.desktopIpAddr2)
         return false;
     s.ActiveServerIpAddr1 = first;
     s.ActiveServerIpAddr2 = second;
-    s.ClientIpAddr1 = _desktopIpAddr1;
-    s.ClientIpAddr2 = _desktopIpAddr2;
+    s.ClientIpAddr1 = _config.desktopIpAddr1;
+    s.ClientIpAddr2 = _config.desktopIpAddr2;
     return true;
 }
 
 void DesktopServerMessageController::_HandleServerConnect(const Network::Brevant::JsonMsgConnect& m) {
-    Storage::IKeyStorage& storage = *_brain->_keyStorage;
-    const auto config = Storage::GetValue<DesktopConfigValue>(storage, DesktopConfigKey());
-    const auto state = Storage::GetValue<DesktopConnectionStateValue>(storage, DesktopConnectionStateKey());
+    const auto config = _StoredConfig();
+    const auto state = _StoredConnectionState();
     if (!config || !state)
         return;
     DesktopConnectionState copy = *state;
@@ -408,7 +410,7 @@ void DesktopServerMessageController::_HandleServerSetup(const Network::Brevant::
     if (changed)
         storage.Set(DesktopConnectionStateKey(), std::make_shared<DesktopConnectionStateValue>(s),
                     Storage::NewSystemOperationInfo(L"DesktopServerMessageController::_HandleServerSetup"));
-    const auto config = Storage::GetValue<DesktopConfigValue>(storage, DesktopConfigKey());
+    const auto config = _StoredConfig();
     if (!config)
         return;
     std::shared_ptr<DesktopConfigValue> renamed;
@@ -431,7 +433,7 @@ void DesktopServerMessageController::_HandleServerMsgServerMode(
     if (m.Mode != kServerModeActive)
         return;
     const auto state =
-        Storage::GetValue<DesktopConnectionStateValue>(*_brain->_keyStorage, DesktopConnectionStateKey());
+        _StoredConnectionState();
     if (!state) {
         _CreateRtpConnectionState();
         if (_client)
@@ -452,7 +454,7 @@ void DesktopServerMessageController::_OnSelfIntercomStateChangeRequested(const S
     const auto& e = static_cast<const SelfIntercomStateChangeRequestedEvent&>(event);
     if (!_client || _client->GetConnectionsState(nullptr) == 0)
         return;
-    const auto config = Storage::GetValue<DesktopConfigValue>(*_brain->_keyStorage, DesktopConfigKey());
+    const auto config = _StoredConfig();
     if (!config)
         return;
     Network::Brevant::JsonMsgIntercomGuiAction action;

@@ -3,6 +3,8 @@
 #include "client/i_abonent_json_client.h"
 #include "core/base_controller.h"
 #include "net/sock_addr.h"
+#include "records/desktop_config.h"
+#include "records/desktop_connection_state.h"
 #include "storage/ikey_storage.h"
 #include "storage/notify_struct.h"
 #include "sync/event.h"
@@ -26,8 +28,6 @@ class JsonMsgServerMode;
 namespace BrvDesktop {
 
 class DesktopBrain;
-struct DesktopConfig;
-struct DesktopConnectionState;
 
 // Controller 2: the client side of the intercom protocol. On the hub thread it runs the server client,
 // logs in on every link, reports the links to the servers, keeps the connection state from the servers'
@@ -50,6 +50,9 @@ private:
 
     void _StartConnectionEngine();
     void _ApplyConfig(const DesktopConfig* config);
+    // The stored records, null when missing.
+    std::shared_ptr<const DesktopConfigValue> _StoredConfig() const;
+    std::shared_ptr<const DesktopConnectionStateValue> _StoredConnectionState() const;
     void _SetupConnections();
     void _AddConnectionConfig(std::vector<BrvClient::JsonClientConfig>& list, const wchar_t* name,
                               const std::wstring& address, uint32_t port, const std::wstring& ownAddress,
@@ -75,12 +78,18 @@ private:
     bool _verbose = false;
     const std::wstring _prefix = L"DesktopServerMessageController: ";
     std::shared_ptr<BrvClient::IAbonentJsonClient> _client;
-    std::wstring _clientUniq, _clientName;
-    std::wstring _serverIpAddrA1, _serverIpAddrA2;
-    uint32_t _serverJsonPortA = 0;
-    std::wstring _serverIpAddrB1, _serverIpAddrB2;
-    uint32_t _serverJsonPortB = 0;
-    std::wstring _desktopIpAddr1, _desktopIpAddr2;
+    // The fields of "DesktopConfig0" that the links and the login are made of.
+    struct LinksConfig {
+        std::wstring clientUniq, clientName;
+        std::wstring serverIpAddrA1, serverIpAddrA2;
+        uint32_t serverJsonPortA = 0;
+        std::wstring serverIpAddrB1, serverIpAddrB2;
+        uint32_t serverJsonPortB = 0;
+        std::wstring desktopIpAddr1, desktopIpAddr2;
+        static LinksConfig Of(const DesktopConfig& config);
+        friend bool operator==(const LinksConfig&, const LinksConfig&) = default;
+    };
+    LinksConfig _config;
     std::vector<BrvClient::JsonClientState> _linkStates;
     std::optional<Storage::SubscriptionHandle> _configSubscription; // "DesktopConfig0", from _Init on
     // How the connections of a configured link show it.
