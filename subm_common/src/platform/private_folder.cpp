@@ -9,7 +9,7 @@
 namespace os {
 
 uint32_t EnsurePrivateFolder(const std::wstring& path) {
-    const std::string name = cmn::ToUtf8(path);
+    const std::string name = cmn::ToUtf8Strict(path);
     if (name.empty())
         return ENOENT;
     if (mkdir(name.c_str(), 0700) != 0 && errno != EEXIST)

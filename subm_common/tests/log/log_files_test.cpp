@@ -147,6 +147,15 @@ TEST_F(LogFilesTest, SegmentHasHeaderLinesAndEndLine) {
         << file;
 }
 
+TEST_F(LogFilesTest, LineWithLoneSurrogateReachesFile) {
+    WriteSettings("\"TotalBytesLimit\":0,\"MaxDaysKeepAlive\":0");
+    auto log = Make();
+    log->Write(L"Bob" + std::wstring(1, wchar_t(0xD800)));
+    log->Flush();
+    const auto text = test::ReadFileText(cmn::ToUtf8(log->GetCurrentPath()));
+    EXPECT_NE(text.value_or("").find(" @ Bob\xEF\xBF\xBD\r\n"), std::string::npos);
+}
+
 TEST_F(LogFilesTest, SingleFileIsReopenedAndAppended) {
     WriteSettings("\"LogSegmentSize\":0");
     for (int run = 0; run < 2; ++run) {
