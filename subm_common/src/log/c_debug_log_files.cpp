@@ -100,15 +100,22 @@ std::wstring CDebugLog::GetCurrentPath() {
     return _currentPath;
 }
 
-std::wstring CDebugLog::_NewFilePath() const {
+std::wstring CDebugLog::_NewFilePath() {
     if (!_segmented)
         return fs::JoinPath(_logFolder, _logName + L".log");
-    cmn::DateTime now;
-    now.SetLocalNow();
+    cmn::DateTime stamp;
+    stamp.SetLocalNow();
+    // A segment of this run is never replaced: a second rotation within one millisecond (or after the
+    // clock went back) takes the millisecond after the last segment's.
+    if (!stamp.IsAfter(_lastSegmentTime)) {
+        stamp = _lastSegmentTime;
+        stamp.AddMillisecond();
+    }
+    _lastSegmentTime = stamp;
     wchar_t date[cmn::DateTime::kTextSize];
     wchar_t time[cmn::DateTime::kTextSize];
-    now.FormatDate(date, L'-');
-    now.FormatTime(time, L'_');
+    stamp.FormatDate(date, L'-');
+    stamp.FormatTime(time, L'_');
     return fs::JoinPath(_logFolder, _logName + L"-" + date + L" " + time + L".log");
 }
 

@@ -16,6 +16,8 @@ namespace {
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
 
+constexpr char kSegmentName[] = R"(app-\d{4}-\d{2}-\d{2} \d{2}_\d{2}_\d{2}\.\d{3}\.log)";
+
 // A program folder with its settings file, and the log folder inside the same test folder.
 class LogFilesTest : public testing::Test {
 protected:
@@ -143,8 +145,7 @@ TEST_F(LogFilesTest, SegmentHasHeaderLinesAndEndLine) {
     EXPECT_NE(text->find("body line\r\n"), std::string::npos);
     EXPECT_TRUE(text->ends_with("-------------------------<<< END LOG >>>-------------------------\r\n"));
     const std::string file = stdfs::path(path).filename().string();
-    EXPECT_TRUE(std::regex_match(file, std::regex(R"(app-\d{4}-\d{2}-\d{2} \d{2}_\d{2}_\d{2}\.\d{3}\.log)")))
-        << file;
+    EXPECT_TRUE(std::regex_match(file, std::regex(kSegmentName))) << file;
 }
 
 TEST_F(LogFilesTest, LineWithLoneSurrogateReachesFile) {
@@ -191,6 +192,38 @@ TEST_F(LogFilesTest, RotatesAfterLinePassingSegmentSize) {
     EXPECT_GT(old.size(), 3000u);
     EXPECT_LT(old.size(), 3000u + 400u);
     EXPECT_TRUE(old.ends_with("<<< END LOG >>>-------------------------\r\n"));
+}
+
+TEST_F(LogFilesTest, RotationsWithinOneMillisecondLoseNoLine) {
+    // Memory-backed, so that closing a segment (fsync) is quick and many rotations share a millisecond.
+    const test::TempDir fast("/dev/shm");
+    if (!fast.IsValid())
+        GTEST_SKIP() << "no /dev/shm";
+    ASSERT_TRUE(test::WriteFileText(SettingsPath(), "{\"LogFolderPath\":\"" + fast.Path() +
+                                                        "\",\"LogSegmentSize\":1,\"TotalBytesLimit\":0,"
+                                                        "\"MaxDaysKeepAlive\":0,\"EntriesPerMinute\":0}"));
+    constexpr int kLines = 300; // every line starts a new segment
+    {
+        auto log = Make();
+        for (int i = 0; i < kLines; ++i)
+            log->Write("line " + std::to_string(i) + ";");
+    }
+    std::vector<std::string> files;
+    for (const auto& e : stdfs::directory_iterator(fast.File("app.logs")))
+        files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files.size(), static_cast<size_t>(kLines) + 1);
+    const std::regex segmentName(kSegmentName);
+    std::string all; // in name order, which is the order of writing
+    for (const auto& file : files) {
+        EXPECT_TRUE(std::regex_match(file, segmentName)) << file;
+        all += test::ReadFileText(fast.File("app.logs/" + file)).value_or("");
+    }
+    size_t at = 0;
+    for (int i = 0; i < kLines; ++i) {
+        at = all.find(" @ line " + std::to_string(i) + ";\r\n", at);
+        ASSERT_NE(at, std::string::npos) << i;
+    }
 }
 
 TEST_F(LogFilesTest, CleanupKeepsTotalUnderLimitAndCurrentFile) {
