@@ -70,7 +70,8 @@ public:
     bool SetStreamEnabled(const std::wstring& id, bool enabled) override;
     void AddNewFileCallback(std::function<void()> callback) override;
 
-    // Waits until every line queued so far has been handed on. The log stays usable.
+    // Waits until every line queued so far has been handed on. The log stays usable. On the log's own
+    // writer thread it returns at once.
     void Flush();
     // The path of the file being written; empty when none is open.
     std::wstring GetCurrentPath();
