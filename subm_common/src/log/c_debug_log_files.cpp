@@ -13,6 +13,8 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cwchar>
 #include <regex>
 #include <thread>
@@ -27,6 +29,11 @@ constexpr wchar_t kEndLine[] = L"-------------------------<<< END LOG >>>-------
 constexpr size_t kLabelledLineChars = 99;
 // Date, blank, time of day and ".log" at the end of a segment name.
 constexpr size_t kSegmentTailChars = 27;
+
+// The refusals of a folder that exists but is not ours to use (a link, not a folder, another user's).
+bool IsTakenFolder(uint32_t code) {
+    return code == ELOOP || code == ENOTDIR || code == EPERM;
+}
 
 std::wstring EscapeForRegex(const std::wstring& text) {
     std::wstring out;
@@ -86,13 +93,24 @@ void CDebugLog::_ApplySettings(const LogSettings& s) {
 }
 
 // The default log's folder is its own: made private, and refused when it is a link or another user's.
+// A folder that someone else made first gives way to one in the user's private place.
 void CDebugLog::_PrepareFolder() {
     const uint32_t code = os::EnsurePrivateFolder(_logFolder);
     if (code == 0)
         return;
-    _folderRefused = true;
-    Write(L"Log folder refused, no log files are written: " + _logFolder + L" (" +
-          os::GetSystemErrorText(static_cast<int>(code)) + L")");
+    const std::wstring reason = L" (" + os::GetSystemErrorText(static_cast<int>(code)) + L")";
+    const std::wstring fallback =
+        IsTakenFolder(code) ? os::EnsureUserPrivateFolder(_logName + L".logs") : L"";
+    if (fallback.empty()) {
+        _folderRefused = true;
+        Write(L"Log folder refused, no log files are written: " + _logFolder + reason);
+        return;
+    }
+    const std::wstring text =
+        L"Log folder refused: " + _logFolder + reason + L"; log files go to " + fallback;
+    std::fprintf(stderr, "%s\n", cmn::ToUtf8(text).c_str());
+    Write(text);
+    _logFolder = fallback;
 }
 
 std::wstring CDebugLog::GetCurrentPath() {
