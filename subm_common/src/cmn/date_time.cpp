@@ -3,12 +3,35 @@
 #include "cmn/uint_to_text.h"
 #include "platform/system_clock.h"
 
+#include <tuple>
+
 namespace cmn {
 namespace {
 
 constexpr int kFirstYear = 1972;
 constexpr int64_t kDaysPerFourYears = 1461;
 constexpr uint32_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+constexpr uint16_t kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr uint16_t kDaysPerWeek = 7;
+
+bool IsLeapYear(uint16_t year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+uint16_t DaysInMonth(uint16_t year, uint16_t month) {
+    if (month == 2 && IsLeapYear(year))
+        return 29;
+    return month >= 1 && month <= 12 ? kDaysInMonth[month - 1] : 31;
+}
+
+// Adds one to field; past last it starts again at first, and true says the next field carries.
+bool Carry(uint16_t& field, uint16_t first, uint16_t last) {
+    if (++field <= last)
+        return false;
+    field = first;
+    return true;
+}
 
 wchar_t* PutSeparator(wchar_t* out, wchar_t separator) {
     if (separator != L'\0')
@@ -106,6 +129,20 @@ uint32_t DateTime::DayNumber() const {
 
 uint64_t DateTime::SecondsSince1972() const {
     return uint64_t{DayNumber()} * 86400 + uint64_t{hour} * 3600 + uint64_t{minute} * 60 + second;
+}
+
+void DateTime::AddMillisecond() {
+    if (!Carry(milliseconds, 0, 999) || !Carry(second, 0, 59) || !Carry(minute, 0, 59) || !Carry(hour, 0, 23))
+        return;
+    dayOfWeek = static_cast<uint16_t>((dayOfWeek + 1) % kDaysPerWeek);
+    if (Carry(day, 1, DaysInMonth(year, month)) && Carry(month, 1, 12))
+        ++year;
+}
+
+bool DateTime::IsAfter(const DateTime& other) const {
+    return std::tie(year, month, day, hour, minute, second, milliseconds) >
+           std::tie(other.year, other.month, other.day, other.hour, other.minute, other.second,
+                    other.milliseconds);
 }
 
 bool DateTime::ParseCompactDate(std::wstring_view text) {

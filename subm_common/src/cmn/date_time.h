@@ -42,6 +42,12 @@ struct DateTime {
     // DayNumber × 86400 plus the time of day in seconds.
     uint64_t SecondsSince1972() const;
 
+    // One millisecond later, carried through the calendar (a leap second of 60 carries too); dayOfWeek
+    // moves with the day.
+    void AddMillisecond();
+    // True when this time of the calendar comes after other's (dayOfWeek is not looked at).
+    bool IsAfter(const DateTime& other) const;
+
     // Read year, month and day from the first 8 characters of text ("YYYYMMDD"), or from the first 10
     // ("YYYY", separator, "MM", separator, "DD") with the given separator. False, and nothing changed, when
     // the text is shorter, a digit or separator differs, or the month is outside 1-12. The other fields

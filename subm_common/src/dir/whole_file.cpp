@@ -144,7 +144,13 @@ ErrInfo WriteTextFile(const wchar_t* path, const char* utf8Text) {
 }
 
 ErrInfo WriteTextFile(const wchar_t* path, const std::wstring& text) {
-    return WriteTextFile(path, cmn::ToUtf8(text).c_str());
+    // Converted before the file is opened: a text that cannot be written leaves the file as it was.
+    const std::string utf8 = cmn::ToUtf8(text);
+    if (utf8.empty() && !text.empty()) {
+        ErrInfo result = ERR_INFO("fs::WriteTextFile");
+        return result.SetSysError(EILSEQ, Quoted(L"conversion error: file ", path));
+    }
+    return WriteTextFile(path, utf8.c_str());
 }
 
 } // namespace fs

@@ -17,6 +17,8 @@ ErrInfo WriteToFile(const wchar_t* path, const void* data, uint64_t length, bool
 ErrInfo WriteToFile(const wchar_t* path, const void* data, uint64_t length);
 
 // Writes a text as UTF-8 without a byte-order mark, replacing the file; bytes after a NUL are not written.
+// A wide text that cannot be converted (a value above U+10FFFF) fails with EILSEQ and leaves the file as
+// it was.
 ErrInfo WriteTextFile(const wchar_t* path, const std::wstring& text);
 ErrInfo WriteTextFile(const wchar_t* path, const char* utf8Text);
 

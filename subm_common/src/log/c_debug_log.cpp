@@ -14,6 +14,9 @@ namespace {
 constexpr wchar_t kSuspended[] = L"*** Log writing process suspended, too many messages per minute ***";
 constexpr uint64_t kRateWindowSeconds = 60;
 
+// The log whose writer thread runs here; none on every other thread.
+thread_local const CDebugLog* t_writerOf = nullptr;
+
 } // namespace
 
 std::shared_ptr<CDebugLog> CDebugLog::CreateDefault() {
@@ -189,6 +192,10 @@ void CDebugLog::AddNewFileCallback(std::function<void()> callback) {
 }
 
 void CDebugLog::Flush() {
+    // Called from the writer thread (a listener or new-file callback, or exit() there): waiting would be
+    // waiting for itself.
+    if (t_writerOf == this)
+        return;
     std::unique_lock lock(_queueLock);
     _drainedCv.wait(
         lock, [this] { return (_writerReady && _queue.empty() && !_delivering) || !_writer.joinable(); });
@@ -213,6 +220,7 @@ void CDebugLog::_Deliver(const std::wstring& line) {
 }
 
 void CDebugLog::_WriterLoop() {
+    t_writerOf = this;
     if (_writeToDisk)
         _OpenNewFile();
     _ScheduleCleanup();

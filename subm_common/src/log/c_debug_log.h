@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmn/date_time.h"
 #include "fs/ifs.h"
 #include "log/debug_log.h"
 
@@ -69,7 +70,8 @@ public:
     bool SetStreamEnabled(const std::wstring& id, bool enabled) override;
     void AddNewFileCallback(std::function<void()> callback) override;
 
-    // Waits until every line queued so far has been handed on. The log stays usable.
+    // Waits until every line queued so far has been handed on. The log stays usable. On the log's own
+    // writer thread it returns at once.
     void Flush();
     // The path of the file being written; empty when none is open.
     std::wstring GetCurrentPath();
@@ -99,7 +101,7 @@ private:
     void _LoadSettings(const std::wstring& programFolder, const std::wstring& programName);
     void _ApplySettings(const struct LogSettings& settings);
     void _PrepareFolder();
-    std::wstring _NewFilePath() const;
+    std::wstring _NewFilePath();
     void _OpenNewFile();
     void _CloseFile();
     void _WriteToFile(const std::wstring& line);
@@ -147,6 +149,7 @@ private:
     bool _useFilesFilter = true;
     bool _writeToDisk = true;
     int64_t _byteCount = 0;
+    cmn::DateTime _lastSegmentTime; // the time in the newest segment's name; cleared before the first
     std::wstring _programFolder;
     bool _folderRefused = false;
     std::atomic<uint32_t> _cleanupPauseMs{100};

@@ -13,6 +13,8 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cwchar>
 #include <regex>
 #include <thread>
@@ -27,6 +29,11 @@ constexpr wchar_t kEndLine[] = L"-------------------------<<< END LOG >>>-------
 constexpr size_t kLabelledLineChars = 99;
 // Date, blank, time of day and ".log" at the end of a segment name.
 constexpr size_t kSegmentTailChars = 27;
+
+// The refusals of a folder that exists but is not ours to use (a link, not a folder, another user's).
+bool IsTakenFolder(uint32_t code) {
+    return code == ELOOP || code == ENOTDIR || code == EPERM;
+}
 
 std::wstring EscapeForRegex(const std::wstring& text) {
     std::wstring out;
@@ -86,13 +93,24 @@ void CDebugLog::_ApplySettings(const LogSettings& s) {
 }
 
 // The default log's folder is its own: made private, and refused when it is a link or another user's.
+// A folder that someone else made first gives way to one in the user's private place.
 void CDebugLog::_PrepareFolder() {
     const uint32_t code = os::EnsurePrivateFolder(_logFolder);
     if (code == 0)
         return;
-    _folderRefused = true;
-    Write(L"Log folder refused, no log files are written: " + _logFolder + L" (" +
-          os::GetSystemErrorText(static_cast<int>(code)) + L")");
+    const std::wstring reason = L" (" + os::GetSystemErrorText(static_cast<int>(code)) + L")";
+    const std::wstring fallback =
+        IsTakenFolder(code) ? os::EnsureUserPrivateFolder(_logName + L".logs") : L"";
+    if (fallback.empty()) {
+        _folderRefused = true;
+        Write(L"Log folder refused, no log files are written: " + _logFolder + reason);
+        return;
+    }
+    const std::wstring text =
+        L"Log folder refused: " + _logFolder + reason + L"; log files go to " + fallback;
+    std::fprintf(stderr, "%s\n", cmn::ToUtf8(text).c_str());
+    Write(text);
+    _logFolder = fallback;
 }
 
 std::wstring CDebugLog::GetCurrentPath() {
@@ -100,15 +118,22 @@ std::wstring CDebugLog::GetCurrentPath() {
     return _currentPath;
 }
 
-std::wstring CDebugLog::_NewFilePath() const {
+std::wstring CDebugLog::_NewFilePath() {
     if (!_segmented)
         return fs::JoinPath(_logFolder, _logName + L".log");
-    cmn::DateTime now;
-    now.SetLocalNow();
+    cmn::DateTime stamp;
+    stamp.SetLocalNow();
+    // A segment of this run is never replaced: a second rotation within one millisecond (or after the
+    // clock went back) takes the millisecond after the last segment's.
+    if (!stamp.IsAfter(_lastSegmentTime)) {
+        stamp = _lastSegmentTime;
+        stamp.AddMillisecond();
+    }
+    _lastSegmentTime = stamp;
     wchar_t date[cmn::DateTime::kTextSize];
     wchar_t time[cmn::DateTime::kTextSize];
-    now.FormatDate(date, L'-');
-    now.FormatTime(time, L'_');
+    stamp.FormatDate(date, L'-');
+    stamp.FormatTime(time, L'_');
     return fs::JoinPath(_logFolder, _logName + L"-" + date + L" " + time + L".log");
 }
 

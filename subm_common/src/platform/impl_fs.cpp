@@ -142,12 +142,13 @@ bool implFS::DeleteFile(const std::string& path) {
 
 bool implFS::DeleteFile(const std::wstring& path) {
     _SetError(0);
-    return _Result(unlink(cmn::ToUtf8(path).c_str()));
+    return _Result(unlink(cmn::ToUtf8Strict(path).c_str()));
 }
 
 bool implFS::CopyFile(const std::wstring& from, const std::wstring& to, bool failIfExists) {
     _SetError(0);
-    return _SetError(posix::CopyFileContents(cmn::ToUtf8(from), cmn::ToUtf8(to), failIfExists, false));
+    return _SetError(
+        posix::CopyFileContents(cmn::ToUtf8Strict(from), cmn::ToUtf8Strict(to), failIfExists, false));
 }
 
 bool implFS::MoveFile(const std::string& from, const std::string& to, uint32_t flags) {
@@ -158,8 +159,8 @@ bool implFS::MoveFile(const std::wstring& from, const std::wstring& to, uint32_t
     _SetError(0);
     if ((flags & MoveFlags::kDelayUntilReboot) != 0)
         return _SetError(EINVAL);
-    const std::string source = cmn::ToUtf8(from);
-    const std::string target = cmn::ToUtf8(to);
+    const std::string source = cmn::ToUtf8Strict(from);
+    const std::string target = cmn::ToUtf8Strict(to);
     const bool replace = (flags & MoveFlags::kReplaceExisting) != 0;
     const bool durable = (flags & MoveFlags::kWriteThrough) != 0;
     const int renamed = replace
@@ -185,7 +186,7 @@ bool implFS::CreateDirectory(const std::string& path) {
 
 bool implFS::CreateDirectory(const std::wstring& path) {
     _SetError(0);
-    return _Result(mkdir(cmn::ToUtf8(path).c_str(), kNewDirectoryMode));
+    return _Result(mkdir(cmn::ToUtf8Strict(path).c_str(), kNewDirectoryMode));
 }
 
 bool implFS::RemoveDirectory(const std::string& path) {
@@ -194,7 +195,7 @@ bool implFS::RemoveDirectory(const std::string& path) {
 
 bool implFS::RemoveDirectory(const std::wstring& path) {
     _SetError(0);
-    return _Result(rmdir(cmn::ToUtf8(path).c_str()));
+    return _Result(rmdir(cmn::ToUtf8Strict(path).c_str()));
 }
 
 bool implFS::SetFileAttributes(const std::string& path, uint32_t attributes) {
@@ -203,7 +204,7 @@ bool implFS::SetFileAttributes(const std::string& path, uint32_t attributes) {
 
 bool implFS::SetFileAttributes(const std::wstring& path, uint32_t attributes) {
     _SetError(0);
-    const std::string target = cmn::ToUtf8(path);
+    const std::string target = cmn::ToUtf8Strict(path);
     struct stat st {};
     if (stat(target.c_str(), &st) != 0)
         return _SetError(errno);
@@ -223,7 +224,7 @@ uint32_t implFS::GetFileAttributes(const std::string& path) {
 uint32_t implFS::GetFileAttributes(const std::wstring& path) {
     _SetError(0);
     struct stat st {};
-    if (stat(cmn::ToUtf8(path).c_str(), &st) != 0) {
+    if (stat(cmn::ToUtf8Strict(path).c_str(), &st) != 0) {
         _SetError(errno);
         return SystemAttributes::kInvalid;
     }
@@ -241,7 +242,7 @@ std::unique_ptr<IFile> implFS::OpenFile(const std::wstring& path, uint32_t flags
     // Sharing is not enforced: no caller depends on being refused by another open.
     const CreationRule rule = RuleOf(flags);
     const bool readOnly = (ToSystemAttributesOnCreate(attributes) & SystemAttributes::kReadOnly) != 0;
-    Opened opened = OpenByRule(cmn::ToUtf8(path).c_str(), rule, AccessOf(flags),
+    Opened opened = OpenByRule(cmn::ToUtf8Strict(path).c_str(), rule, AccessOf(flags),
                                readOnly ? kReadOnlyFileMode : kNewFileMode);
     if (opened.fd >= 0)
         opened.error = RefuseDirectory(opened);
@@ -280,7 +281,7 @@ std::unique_ptr<IFileFinder> implFS::FindFirst(const std::wstring& directory, Fi
         return nullptr;
     }
     const std::wstring searchText = WithTrailingSeparator(directory);
-    DIR* stream = opendir(cmn::ToUtf8(searchText).c_str());
+    DIR* stream = opendir(cmn::ToUtf8Strict(searchText).c_str());
     if (stream == nullptr) {
         _SetError(errno);
         return nullptr;

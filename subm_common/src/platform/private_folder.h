@@ -10,4 +10,9 @@ namespace os {
 // is not a folder, EPERM for a folder of another user, or the system's code.
 uint32_t EnsurePrivateFolder(const std::wstring& path);
 
+// A folder named name where no other user can make it first: in $XDG_RUNTIME_DIR when that gives one,
+// else in ~/.cache (itself made with mode 0700 when missing); made and checked as EnsurePrivateFolder
+// does. Its path, or empty when neither place gives a usable folder.
+std::wstring EnsureUserPrivateFolder(const std::wstring& name);
+
 } // namespace os

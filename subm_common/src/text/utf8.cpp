@@ -6,6 +6,7 @@ namespace cmn {
 namespace {
 
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 bool IsSurrogate(char32_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
@@ -74,13 +75,17 @@ bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& c) {
     return c >= min && c <= kMaxCodePoint && !IsSurrogate(c);
 }
 
-} // namespace
+// The code point written for w: a surrogate becomes U+FFFD, or stays (and so cannot be encoded) when strict.
+char32_t CodePointOf(wchar_t w, bool strict) {
+    const auto c = static_cast<char32_t>(w);
+    return IsSurrogate(c) && !strict ? kReplacementCharacter : c;
+}
 
-std::string ToUtf8(std::wstring_view text) {
+std::string EncodeText(std::wstring_view text, bool strict) {
     // One pass measures and validates, the second writes into storage of exactly that size.
     size_t bytes = 0;
     for (wchar_t w : text) {
-        const size_t n = EncodedLength(static_cast<char32_t>(w));
+        const size_t n = EncodedLength(CodePointOf(w, strict));
         if (n == 0)
             return {};
         bytes += n;
@@ -88,10 +93,20 @@ std::string ToUtf8(std::wstring_view text) {
     std::string out(bytes, '\0');
     char* p = out.data();
     for (wchar_t w : text) {
-        const auto c = static_cast<char32_t>(w);
+        const char32_t c = CodePointOf(w, strict);
         p = c < 0x80 ? (*p = static_cast<char>(c), p + 1) : Encode(p, c, EncodedLength(c));
     }
     return out;
+}
+
+} // namespace
+
+std::string ToUtf8(std::wstring_view text) {
+    return EncodeText(text, false);
+}
+
+std::string ToUtf8Strict(std::wstring_view text) {
+    return EncodeText(text, true);
 }
 
 std::string ToUtf8(const wchar_t* text) {

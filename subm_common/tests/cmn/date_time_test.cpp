@@ -94,6 +94,61 @@ TEST(DateTime, DayNumberOfBadMonthStaysInTable) {
     EXPECT_EQ(MakeDate(1973, 65535, 1).DayNumber(), 366u);
 }
 
+struct StepCase {
+    const char* name;
+    cmn::DateTime from;
+    cmn::DateTime to;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AddMillisecondTable : public testing::TestWithParam<StepCase> {};
+
+TEST_P(AddMillisecondTable, CarriesThroughTheCalendar) {
+    cmn::DateTime t = GetParam().from;
+    t.AddMillisecond();
+    wchar_t got[cmn::DateTime::kTextSize], want[cmn::DateTime::kTextSize];
+    t.FormatDateTime(got, L'-', L':', L' ');
+    GetParam().to.FormatDateTime(want, L'-', L':', L' ');
+    EXPECT_EQ(std::wstring(got), std::wstring(want));
+    EXPECT_TRUE(t.IsAfter(GetParam().from));
+    EXPECT_FALSE(GetParam().from.IsAfter(t));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AddMillisecondTable,
+    testing::Values(
+        StepCase{"Millisecond", kSample, MakeDate(2021, 2, 3, 17, 34, 31, 126)},
+        StepCase{"Second", MakeDate(2021, 2, 3, 17, 34, 31, 999), MakeDate(2021, 2, 3, 17, 34, 32)},
+        StepCase{"Hour", MakeDate(2021, 2, 3, 17, 59, 59, 999), MakeDate(2021, 2, 3, 18)},
+        StepCase{"Day", MakeDate(2021, 4, 30, 23, 59, 59, 999), MakeDate(2021, 5, 1)},
+        StepCase{"Year", MakeDate(2021, 12, 31, 23, 59, 59, 999), MakeDate(2022, 1, 1)},
+        StepCase{"LeapDay", MakeDate(2024, 2, 28, 23, 59, 59, 999), MakeDate(2024, 2, 29)},
+        StepCase{"NoLeapDay", MakeDate(2023, 2, 28, 23, 59, 59, 999), MakeDate(2023, 3, 1)},
+        StepCase{"CenturyNoLeap", MakeDate(2100, 2, 28, 23, 59, 59, 999), MakeDate(2100, 3, 1)},
+        StepCase{"QuadCenturyLeap", MakeDate(2000, 2, 28, 23, 59, 59, 999), MakeDate(2000, 2, 29)},
+        StepCase{"LeapSecond", MakeDate(2016, 12, 31, 23, 59, 60, 999), MakeDate(2017, 1, 1)}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(DateTime, AddMillisecondMovesWeekdayWithDay) {
+    cmn::DateTime saturday = MakeDate(2021, 2, 6, 23, 59, 59, 999);
+    saturday.dayOfWeek = 6;
+    saturday.AddMillisecond();
+    EXPECT_EQ(saturday.dayOfWeek, 0);
+    saturday.AddMillisecond();
+    EXPECT_EQ(saturday.dayOfWeek, 0);
+}
+
+TEST(DateTime, IsAfterComparesFromYearDown) {
+    EXPECT_TRUE(MakeDate(2022, 1, 1).IsAfter(MakeDate(2021, 12, 31, 23, 59, 59, 999)));
+    EXPECT_FALSE(kSample.IsAfter(kSample));
+    cmn::DateTime otherWeekday = kSample;
+    otherWeekday.dayOfWeek = 5;
+    EXPECT_FALSE(otherWeekday.IsAfter(kSample));
+}
+
 TEST(DateTime, SecondsSince1972) {
     EXPECT_EQ(MakeDate(1972, 1, 1).SecondsSince1972(), 0u);
     EXPECT_EQ(MakeDate(1972, 1, 2, 1, 2, 3).SecondsSince1972(), 86400u + 3723u);

@@ -71,6 +71,29 @@ TEST_F(WholeFileTest, TextIsUtf8WithoutMarkAndStopsAtNul) {
     EXPECT_EQ(test::ReadFileText(dir.File("t")).value_or("<unreadable>"), "ab");
 }
 
+TEST_F(WholeFileTest, TextWithLoneSurrogateIsWrittenWithReplacementCharacter) {
+    ASSERT_TRUE(test::WriteFileText(dir.File("t"), "old"));
+    const std::wstring text = L"Bob" + std::wstring(1, wchar_t(0xD800));
+    EXPECT_TRUE(fs::WriteTextFile(dir.WFile(L"t").c_str(), text).IsOk());
+    EXPECT_EQ(test::ReadFileText(dir.File("t")).value_or("<unreadable>"), "Bob\xEF\xBF\xBD");
+}
+
+TEST_F(WholeFileTest, UnconvertibleTextLeavesFileAsItWas) {
+    ASSERT_TRUE(test::WriteFileText(dir.File("t"), "old"));
+    const std::wstring path = dir.WFile(L"t");
+    ErrInfo r = fs::WriteTextFile(path.c_str(), L"a" + std::wstring(1, wchar_t(0x110000)));
+    r.SetChecked();
+    EXPECT_EQ(r.GetErrCode(), EILSEQ);
+    EXPECT_EQ(r.GetErrStr(), L"conversion error: file \"" + path + L"\"");
+    EXPECT_EQ(test::ReadFileText(dir.File("t")).value_or("<unreadable>"), "old");
+}
+
+TEST_F(WholeFileTest, EmptyTextEmptiesFile) {
+    ASSERT_TRUE(test::WriteFileText(dir.File("t"), "old"));
+    EXPECT_TRUE(fs::WriteTextFile(dir.WFile(L"t").c_str(), std::wstring()).IsOk());
+    EXPECT_EQ(test::ReadFileText(dir.File("t")).value_or("<unreadable>"), "");
+}
+
 TEST_F(WholeFileTest, DurableWriteReplacesWholeFileAndLeavesNoCompanion) {
     const std::wstring path = dir.WFile(L"settings.json");
     ASSERT_TRUE(test::WriteFileText(dir.File("settings.json"), "old content that is longer"));

@@ -51,4 +51,31 @@ TEST(EnvironmentDeathTest, QueuedLinesAreWrittenAtExit) {
         testing::ExitedWithCode(0), "last-line-before-exit");
 }
 
+// Ends the process from the log's writer thread, as a listener callback may.
+struct ExitingListener final : ILogListener {
+    void OnLogLine(const std::wstring& line) override {
+        if (line.find(L"exit-now") != std::wstring::npos)
+            std::exit(0);
+    }
+};
+
+TEST(EnvironmentDeathTest, ExitOnWriterThreadDoesNotWaitForItself) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh child, whose default log has its writer
+    constexpr auto kDeadline = std::chrono::seconds(10);
+    constexpr int kHungExitCode = 3;
+    EXPECT_EXIT(
+        {
+            static ExitingListener listener;
+            auto log = GetEnvironment()->GetLog();
+            log->SetListener(&listener);
+            log->Write(L"exit-now");
+            // The writer thread ends the process; reaching the deadline means its exit hung.
+            std::this_thread::sleep_for(kDeadline);
+            std::_Exit(kHungExitCode);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 } // namespace

@@ -240,6 +240,17 @@ TEST_F(FileSystemTest, InvalidUtf8PathsFail) {
     EXPECT_EQ(_fs.GetFileAttributes(std::string("\xff")), fs::SystemAttributes::kInvalid);
 }
 
+// A replaced character would name another file: the one named with U+FFFD is left alone.
+TEST_F(FileSystemTest, PathWithLoneSurrogateNamesNoFile) {
+    const std::string replaced = Make("a\xEF\xBF\xBD", "x");
+    const std::wstring path = _dir.WFile(L"a" + std::wstring(1, wchar_t(0xD800)));
+    EXPECT_FALSE(_fs.DeleteFile(path));
+    EXPECT_EQ(_fs.GetLastError(), Code(ENOENT));
+    EXPECT_EQ(_fs.OpenFile(path, kRead | kExisting), nullptr);
+    EXPECT_FALSE(_fs.CreateDirectory(path + L"d"));
+    EXPECT_TRUE(stdfs::exists(replaced));
+}
+
 TEST_F(FileSystemTest, AttributeConversionTable) {
     using namespace fs;
     EXPECT_EQ(FromSystemAttributes(SystemAttributes::kNormal), 0u);

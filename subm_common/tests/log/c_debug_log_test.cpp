@@ -1,9 +1,14 @@
 #include "log/c_debug_log.h"
 #include "os/work_item.h"
+#include "support/file_text.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "text/utf8.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -207,24 +212,46 @@ struct WorkGate {
     }
 };
 
+// True once pred holds; false when the deadline passes first.
+bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 TEST_F(DebugLogTest, DestructionWaitsForQueuedCleanup) {
+    // Time the destructor is given to (wrongly) finish while its clean-up is still queued.
+    constexpr auto kStillWaiting = std::chrono::milliseconds(200);
+    constexpr char kEndLine[] = "<<< END LOG >>>-------------------------\r\n";
+    test::TempDir folder;
     WorkGate gate;
     ASSERT_TRUE(os::QueueWorkItem(&WorkGate::Run, &gate));
     {
         std::unique_lock lock(gate.m);
         gate.cv.wait(lock, [&] { return gate.entered; });
     }
-    auto log = CDebugLog::Create(BareOptions(0), Clock());
+    CDebugLog::Options o = BareOptions(0);
+    o.logFolderPath = folder.WPath();
+    o.writeToDisk = true;
+    auto log = CDebugLog::Create(o, Clock());
     log->Write(L"started");
     log->Flush(); // the writer has started and queued its clean-up behind the gate
+    const std::string path = cmn::ToUtf8(log->GetCurrentPath());
     std::atomic<bool> destroyed{false};
     std::thread destroyer([&] {
         log.reset();
         destroyed = true;
     });
+    // The end line is the writer's last act; from then on only the queued clean-up holds the destructor.
+    EXPECT_TRUE(WaitUntil([&] { return test::ReadFileText(path).value_or("").ends_with(kEndLine); },
+                          std::chrono::seconds(20)));
+    EXPECT_FALSE(WaitUntil([&] { return destroyed.load(); }, kStillWaiting));
     {
         std::lock_guard lock(gate.m);
-        EXPECT_FALSE(destroyed.load());
         gate.open = true;
     }
     gate.cv.notify_all();

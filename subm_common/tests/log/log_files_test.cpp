@@ -7,14 +7,18 @@
 #include "text/utf8.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <regex>
 
 namespace {
 
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
+
+constexpr char kSegmentName[] = R"(app-\d{4}-\d{2}-\d{2} \d{2}_\d{2}_\d{2}\.\d{3}\.log)";
 
 // A program folder with its settings file, and the log folder inside the same test folder.
 class LogFilesTest : public testing::Test {
@@ -143,8 +147,16 @@ TEST_F(LogFilesTest, SegmentHasHeaderLinesAndEndLine) {
     EXPECT_NE(text->find("body line\r\n"), std::string::npos);
     EXPECT_TRUE(text->ends_with("-------------------------<<< END LOG >>>-------------------------\r\n"));
     const std::string file = stdfs::path(path).filename().string();
-    EXPECT_TRUE(std::regex_match(file, std::regex(R"(app-\d{4}-\d{2}-\d{2} \d{2}_\d{2}_\d{2}\.\d{3}\.log)")))
-        << file;
+    EXPECT_TRUE(std::regex_match(file, std::regex(kSegmentName))) << file;
+}
+
+TEST_F(LogFilesTest, LineWithLoneSurrogateReachesFile) {
+    WriteSettings("\"TotalBytesLimit\":0,\"MaxDaysKeepAlive\":0");
+    auto log = Make();
+    log->Write(L"Bob" + std::wstring(1, wchar_t(0xD800)));
+    log->Flush();
+    const auto text = test::ReadFileText(cmn::ToUtf8(log->GetCurrentPath()));
+    EXPECT_NE(text.value_or("").find(" @ Bob\xEF\xBF\xBD\r\n"), std::string::npos);
 }
 
 TEST_F(LogFilesTest, SingleFileIsReopenedAndAppended) {
@@ -182,6 +194,38 @@ TEST_F(LogFilesTest, RotatesAfterLinePassingSegmentSize) {
     EXPECT_GT(old.size(), 3000u);
     EXPECT_LT(old.size(), 3000u + 400u);
     EXPECT_TRUE(old.ends_with("<<< END LOG >>>-------------------------\r\n"));
+}
+
+TEST_F(LogFilesTest, RotationsWithinOneMillisecondLoseNoLine) {
+    // Memory-backed, so that closing a segment (fsync) is quick and many rotations share a millisecond.
+    const test::TempDir fast("/dev/shm");
+    if (!fast.IsValid())
+        GTEST_SKIP() << "no /dev/shm";
+    ASSERT_TRUE(test::WriteFileText(SettingsPath(), "{\"LogFolderPath\":\"" + fast.Path() +
+                                                        "\",\"LogSegmentSize\":1,\"TotalBytesLimit\":0,"
+                                                        "\"MaxDaysKeepAlive\":0,\"EntriesPerMinute\":0}"));
+    constexpr int kLines = 300; // every line starts a new segment
+    {
+        auto log = Make();
+        for (int i = 0; i < kLines; ++i)
+            log->Write("line " + std::to_string(i) + ";");
+    }
+    std::vector<std::string> files;
+    for (const auto& e : stdfs::directory_iterator(fast.File("app.logs")))
+        files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files.size(), static_cast<size_t>(kLines) + 1);
+    const std::regex segmentName(kSegmentName);
+    std::string all; // in name order, which is the order of writing
+    for (const auto& file : files) {
+        EXPECT_TRUE(std::regex_match(file, segmentName)) << file;
+        all += test::ReadFileText(fast.File("app.logs/" + file)).value_or("");
+    }
+    size_t at = 0;
+    for (int i = 0; i < kLines; ++i) {
+        at = all.find(" @ line " + std::to_string(i) + ";\r\n", at);
+        ASSERT_NE(at, std::string::npos) << i;
+    }
 }
 
 TEST_F(LogFilesTest, CleanupKeepsTotalUnderLimitAndCurrentFile) {
@@ -247,9 +291,117 @@ TEST_F(LogFilesTest, LogNameWithExpressionCharactersMatchesItsSegments) {
     EXPECT_EQ(LogFiles().size(), 2u);
 }
 
-TEST_F(LogFilesTest, LinkedLogFolderIsRefused) {
+// Sets an environment variable, or with nullptr removes it, for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : _name(name) {
+        if (const char* old = std::getenv(name))
+            _old = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnvironment() { _old ? setenv(_name, _old->c_str(), 1) : unsetenv(_name); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* _name;
+    std::optional<std::string> _old;
+};
+
+void MakePrivateFolder(const std::string& path) {
+    stdfs::create_directory(path);
+    stdfs::permissions(path, stdfs::perms::owner_all);
+}
+
+stdfs::perms Permissions(const std::string& path) {
+    return stdfs::status(path).permissions() & stdfs::perms::all;
+}
+
+// Another user made the log folder first, in one of the ways the log refuses.
+struct TakenFolderCase {
+    const char* name;
+    // Puts the refused entry at path (a link leads to elsewhere); false when this user cannot.
+    bool (*make)(const std::string& path, const std::string& elsewhere);
+};
+
+void PrintTo(const TakenFolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const TakenFolderCase kTakenFolders[] = {
+    {"Link",
+     [](const std::string& path, const std::string& elsewhere) {
+         stdfs::create_directory_symlink(elsewhere, path);
+         return true;
+     }},
+    {"NotFolder", [](const std::string& path, const std::string&) { return test::WriteFileText(path, "x"); }},
+    {"OtherUsersFolder",
+     [](const std::string& path, const std::string&) {
+         stdfs::create_directory(path);
+         return test::GiveToOtherUser(path);
+     }},
+};
+
+class TakenLogFolderTest : public LogFilesTest, public testing::WithParamInterface<TakenFolderCase> {};
+
+TEST_P(TakenLogFolderTest, LogGoesToPrivateRuntimeFolder) {
+    const test::TempDir elsewhere;
+    if (!GetParam().make(LogFolder(), elsewhere.Path()))
+        GTEST_SKIP() << "only root can make a folder of another user";
+    const std::string runtime = dir.File("run");
+    MakePrivateFolder(runtime);
+    const ScopedEnvironment tmp("TMPDIR", dir.Path().c_str());
+    const ScopedEnvironment xdg("XDG_RUNTIME_DIR", runtime.c_str());
+    const std::string fallback = runtime + "/app.logs";
+
+    testing::internal::CaptureStderr();
+    test::LogCapture capture(nullptr);
+    auto log = MakeListened(capture); // no settings file: the log folder is made in TMPDIR
+    const std::string err = testing::internal::GetCapturedStderr();
+    log->Write(L"after");
+    log->Flush();
+
+    EXPECT_NE(err.find("Log folder refused: " + LogFolder() + " ("), std::string::npos) << err;
+    EXPECT_NE(err.find("; log files go to " + fallback + "\n"), std::string::npos) << err;
+    EXPECT_EQ(capture.Count(L"Log folder refused: " + dir.WPath() + L"/app.logs ("), 1u);
+    const std::string path = cmn::ToUtf8(log->GetCurrentPath());
+    EXPECT_EQ(stdfs::path(path).parent_path(), fallback);
+    const std::string text = test::ReadFileText(path).value_or("");
+    EXPECT_NE(text.find("Log Folder Path : " + fallback + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find(" @ after\r\n"), std::string::npos);
+    EXPECT_EQ(Permissions(fallback), stdfs::perms::owner_all);
+    EXPECT_TRUE(stdfs::is_empty(elsewhere.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TakenLogFolderTest, testing::ValuesIn(kTakenFolders),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(LogFilesTest, WithoutRuntimeFolderLogGoesToHomeCache) {
     test::TempDir elsewhere;
     stdfs::create_directory_symlink(elsewhere.Path(), LogFolder());
+    const std::string home = dir.File("home");
+    stdfs::create_directory(home);
+    const ScopedEnvironment xdg("XDG_RUNTIME_DIR", nullptr);
+    const ScopedEnvironment homeVariable("HOME", home.c_str());
+    WriteSettings("\"TotalBytesLimit\":0");
+    testing::internal::CaptureStderr();
+    auto log = Make();
+    testing::internal::GetCapturedStderr();
+    log->Flush();
+    const std::string fallback = home + "/.cache/app.logs";
+    EXPECT_EQ(stdfs::path(cmn::ToUtf8(log->GetCurrentPath())).parent_path(), fallback);
+    EXPECT_EQ(Permissions(home + "/.cache"), stdfs::perms::owner_all);
+    EXPECT_EQ(Permissions(fallback), stdfs::perms::owner_all);
+}
+
+TEST_F(LogFilesTest, LogFolderRefusedEverywhereWritesNoFiles) {
+    test::TempDir elsewhere;
+    stdfs::create_directory_symlink(elsewhere.Path(), LogFolder());
+    const std::string runtime = dir.File("run");
+    MakePrivateFolder(runtime);
+    stdfs::create_directory_symlink(elsewhere.Path(), runtime + "/app.logs");
+    const ScopedEnvironment xdg("XDG_RUNTIME_DIR", runtime.c_str());
+    const ScopedEnvironment home("HOME", nullptr);
     WriteSettings("\"TotalBytesLimit\":0");
     test::LogCapture capture(nullptr);
     auto log = MakeListened(capture);

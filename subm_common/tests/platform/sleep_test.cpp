@@ -16,9 +16,15 @@ TEST(Sleep, WaitsAtLeastTheGivenMilliseconds) {
     EXPECT_GE(ElapsedUs(start), 15000u);
 }
 
-TEST(Sleep, ZeroAndNegativeReturn) {
-    EXPECT_TRUE(os::Sleep(0));
-    EXPECT_TRUE(os::Sleep(-5));
+// Far above a yield, far below any real sleep.
+constexpr uint64_t kYieldBoundUs = 100000;
+
+TEST(Sleep, ZeroAndNegativeOnlyYield) {
+    for (int ms : {0, -5}) {
+        const uint64_t start = os::GetTicks();
+        EXPECT_TRUE(os::Sleep(ms)) << ms;
+        EXPECT_LT(ElapsedUs(start), kYieldBoundUs) << ms;
+    }
 }
 
 TEST(SleepMicroseconds, WaitsAtLeastTheGivenMicroseconds) {
@@ -29,8 +35,10 @@ TEST(SleepMicroseconds, WaitsAtLeastTheGivenMicroseconds) {
     }
 }
 
-TEST(SleepMicroseconds, ZeroReturns) {
+TEST(SleepMicroseconds, ZeroOnlyYields) {
+    const uint64_t start = os::GetTicks();
     os::SleepMicroseconds(0);
+    EXPECT_LT(ElapsedUs(start), kYieldBoundUs);
 }
 
 } // namespace

@@ -37,4 +37,9 @@ bool RunningAsRoot() {
     return geteuid() == 0;
 }
 
+bool GiveToOtherUser(const std::string& path) {
+    constexpr uid_t kNobody = 65534;
+    return lchown(path.c_str(), kNobody, kNobody) == 0;
+}
+
 } // namespace test

@@ -26,4 +26,7 @@ private:
 // Root bypasses permission checks, so tests of refused access cannot run as root.
 bool RunningAsRoot();
 
+// Makes another user (nobody) the owner of path; false when this user may not (only root can).
+bool GiveToOtherUser(const std::string& path);
+
 } // namespace test

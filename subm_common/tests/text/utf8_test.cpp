@@ -53,9 +53,41 @@ INSTANTIATE_TEST_SUITE_P(Table, Utf8Invalid,
                                          InvalidCase{"InvalidLead", "\xFF"}),
                          [](const auto& info) { return info.param.name; });
 
-TEST(Utf8, RefusesTextThatIsNotUnicode) {
-    EXPECT_EQ(cmn::ToUtf8(std::wstring(L"a") + wchar_t(0xD800)), "");
-    EXPECT_EQ(cmn::ToUtf8(std::wstring(1, wchar_t(0x110000))), "");
+// A surrogate arrives from JSON text such as "Bob\ud800"; one wide character never holds half a pair.
+struct SurrogateCase {
+    const char* name;
+    std::wstring text;
+    std::string replaced;
+};
+
+void PrintTo(const SurrogateCase& c, std::ostream* os) { *os << c.name; }
+
+class Utf8Surrogate : public testing::TestWithParam<SurrogateCase> {};
+
+TEST_P(Utf8Surrogate, BecomesReplacementCharacterExceptWhenStrict) {
+    EXPECT_EQ(cmn::ToUtf8(GetParam().text), GetParam().replaced);
+    EXPECT_EQ(cmn::ToUtf8(GetParam().text.c_str()), GetParam().replaced);
+    EXPECT_EQ(cmn::ToUtf8Strict(GetParam().text), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf8Surrogate,
+    testing::Values(SurrogateCase{"HighAtEnd", L"Bob" + std::wstring(1, wchar_t(0xD800)), "Bob\xEF\xBF\xBD"},
+                    SurrogateCase{"LowFirst", std::wstring(1, wchar_t(0xDFFF)) + L"x", "\xEF\xBF\xBDx"},
+                    SurrogateCase{"HalvesOneByOne", std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)},
+                                  "\xEF\xBF\xBD\xEF\xBF\xBD"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Utf8, StrictFormConvertsOtherTextAlike) {
+    const std::wstring text = L"a\u0416\uFFFD" + std::wstring(1, wchar_t(0x1F600));
+    EXPECT_EQ(cmn::ToUtf8Strict(text), cmn::ToUtf8(text));
+    EXPECT_EQ(cmn::ToUtf8Strict(text), "a\xD0\x96\xEF\xBF\xBD\xF0\x9F\x98\x80");
+}
+
+TEST(Utf8, RefusesValueAboveHighestCodePoint) {
+    const std::wstring text = L"a" + std::wstring(1, wchar_t(0x110000));
+    EXPECT_EQ(cmn::ToUtf8(text), "");
+    EXPECT_EQ(cmn::ToUtf8Strict(text), "");
 }
 
 TEST(Utf8, NulTerminatedFormsStopAtNul) {

@@ -9,12 +9,32 @@ namespace {
 
 using Media::AudioDevice;
 
-TEST(AudioDeviceId, IsAbsoluteFnv1aOfUtf16Bytes) {
-    EXPECT_EQ(Media::AudioDeviceId(L""), 3750763034362895579);
-    EXPECT_EQ(Media::AudioDeviceId(L"Mic"), Media::AudioDeviceId(L"Mic"));
-    EXPECT_NE(Media::AudioDeviceId(L"Mic"), Media::AudioDeviceId(L"mic"));
-    EXPECT_GE(Media::AudioDeviceId(L"Default"), 0);
+// Stored preferences name devices by these ids, so the values themselves are pinned (computed apart
+// from this code: FNV-1a 64 over the UTF-16LE bytes, read as signed, absolute value).
+struct IdCase {
+    const char* name;
+    std::wstring deviceName;
+    int64_t id;
+};
+
+void PrintTo(const IdCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class AudioDeviceIdTable : public testing::TestWithParam<IdCase> {};
+
+TEST_P(AudioDeviceIdTable, IsAbsoluteFnv1aOfUtf16Bytes) {
+    EXPECT_EQ(Media::AudioDeviceId(GetParam().deviceName), GetParam().id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AudioDeviceIdTable,
+                         testing::Values(IdCase{"Empty", L"", 3750763034362895579},       // hash negative
+                                         IdCase{"Mic", L"Mic", 3564925792524791834},      // hash positive
+                                         IdCase{"LowerMic", L"mic", 6925369822570992646}, // hash negative
+                                         IdCase{"Default", L"Default", 8880416611469090670},
+                                         IdCase{"AboveBmpAsSurrogatePair", std::wstring(1, wchar_t(0x1F3A4)),
+                                                2724474486606265864}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(AudioDevice, DefaultDeviceOfType) {
     const AudioDevice d(Media::InputDevice);
