@@ -3,6 +3,7 @@
 #include "cmn/date_time.h"
 #include "fs/ifs.h"
 #include "log/debug_log.h"
+#include "log/log_defaults.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -23,15 +24,15 @@ public:
     struct Options {
         std::wstring logFolderPath;
         std::wstring debugLogName;
-        int64_t logSegmentSize = 1048576;
-        int64_t totalBytesLimit = 31457280;
-        int32_t maxDaysKeepAlive = 30;
-        int32_t loggingLevel = 2;
-        bool timeLogging = true;
-        bool threadIdLogging = true;
-        bool useFilesFilter = true;
-        int32_t entriesPerMinute = 10000;
-        bool writeToDisk = true;
+        int64_t logSegmentSize = LogDefaults::kLogSegmentSize;
+        int64_t totalBytesLimit = LogDefaults::kTotalBytesLimit;
+        int32_t maxDaysKeepAlive = LogDefaults::kMaxDaysKeepAlive;
+        int32_t loggingLevel = LogDefaults::kLoggingLevel;
+        bool timeLogging = LogDefaults::kTimeLogging;
+        bool threadIdLogging = LogDefaults::kThreadIdLogging;
+        bool useFilesFilter = LogDefaults::kUseFilesFilter;
+        int32_t entriesPerMinute = LogDefaults::kEntriesPerMinute;
+        bool writeToDisk = LogDefaults::kWriteToDisk;
     };
     // Performance-counter ticks; tests inject their own to move the rate window.
     using TickSource = std::function<uint64_t()>;
@@ -120,7 +121,7 @@ private:
     std::deque<std::wstring> _queue;
     bool _delivering = false;
     bool _writerReady = false; // the first file is open and the first clean-up scheduled
-    uint32_t _entriesPerMinute = 10000;
+    uint32_t _entriesPerMinute = LogDefaults::kEntriesPerMinute;
     uint64_t _windowEnd = 0;
     uint32_t _windowCount = 0;
     bool _stop = false;
@@ -140,14 +141,14 @@ private:
     std::wstring _logFolder;
     std::wstring _logName;
     bool _segmented = true;
-    int64_t _logSegmentSize = 1048576;
-    int64_t _totalBytesLimit = 31457280;
-    uint32_t _maxDaysKeepAlive = 30;
-    std::atomic<int32_t> _loggingLevel{2};
-    bool _timeLogging = true;
-    bool _threadIdLogging = true;
-    bool _useFilesFilter = true;
-    bool _writeToDisk = true;
+    int64_t _logSegmentSize = LogDefaults::kLogSegmentSize;
+    int64_t _totalBytesLimit = LogDefaults::kTotalBytesLimit;
+    uint32_t _maxDaysKeepAlive = LogDefaults::kMaxDaysKeepAlive;
+    std::atomic<int32_t> _loggingLevel{LogDefaults::kLoggingLevel};
+    bool _timeLogging = LogDefaults::kTimeLogging;
+    bool _threadIdLogging = LogDefaults::kThreadIdLogging;
+    bool _useFilesFilter = LogDefaults::kUseFilesFilter;
+    bool _writeToDisk = LogDefaults::kWriteToDisk;
     int64_t _byteCount = 0;
     cmn::DateTime _lastSegmentTime; // the time in the newest segment's name; cleared before the first
     std::wstring _programFolder;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/debug_log.h"
+#include "log/log_defaults.h"
 
 #include <cstdint>
 #include <string>
@@ -10,15 +11,15 @@
 // The settings of the default debug log as its settings file holds them.
 struct LogSettings {
     std::wstring logFolderPath;
-    int64_t logSegmentSize = 1048576;
-    int64_t totalBytesLimit = 31457280;
-    uint32_t maxDaysKeepAlive = 30;
-    int32_t loggingLevel = 2;
-    bool timeLogging = true;
-    bool threadIdLogging = true;
-    bool useFilesFilter = true;
-    uint32_t entriesPerMinute = 10000;
-    bool writeToDisk = true;
+    int64_t logSegmentSize = LogDefaults::kLogSegmentSize;
+    int64_t totalBytesLimit = LogDefaults::kTotalBytesLimit;
+    uint32_t maxDaysKeepAlive = LogDefaults::kMaxDaysKeepAlive;
+    int32_t loggingLevel = LogDefaults::kLoggingLevel;
+    bool timeLogging = LogDefaults::kTimeLogging;
+    bool threadIdLogging = LogDefaults::kThreadIdLogging;
+    bool useFilesFilter = LogDefaults::kUseFilesFilter;
+    uint32_t entriesPerMinute = LogDefaults::kEntriesPerMinute;
+    bool writeToDisk = LogDefaults::kWriteToDisk;
     std::vector<IDebugLog::LogStatesData> logStates; // in file order, later entries win
 };
 
