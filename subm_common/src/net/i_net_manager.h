@@ -44,7 +44,9 @@ public:
     virtual void DestroySocket(BaseSock* socket) = 0;
 };
 
-// startThread: start the event thread at once.
+// startThread: start the event thread at once. The caller owns the new manager and deletes it (the
+// desktop brain shares it with its server client by shared pointer; the last holder deletes it), off its
+// event thread and after every socket made through it is destroyed.
 INetManager* CreateNetManager(const std::wstring& name, bool startThread);
 
 } // namespace Network

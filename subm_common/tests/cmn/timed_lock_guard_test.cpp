@@ -104,27 +104,31 @@ TEST(TimedLockGuardTest, WaitingIsMeasuredFromTheRequest) {
     EXPECT_EQ(capture.Count(L"holder"), 0u);
 }
 
-TEST(TimedLockGuardTest, RecursiveLockIsHeldUntilTheOuterGuardEnds) {
-    NamedMutex lock(L"TcpSock::_SockMutex", true);
-    std::atomic<bool> taken{false};
-    {
-        TimedLockGuard outer(lock, L"");
-        { TimedLockGuard inner(lock, L"Close"); }
-        std::thread other([&] {
-            taken = lock.try_lock();
-            if (taken)
-                lock.unlock();
-        });
-        other.join();
-        EXPECT_FALSE(taken);
-    }
+// Takes the lock again, as a callback into a socket does while its lock is held.
+void TakeAgain(NamedMutex& lock) {
+    TimedLockGuard inner(lock, L"Close");
+}
+
+bool OtherThreadCanTake(NamedMutex& lock) {
+    bool taken = false;
     std::thread other([&] {
-        taken = lock.try_lock();
-        if (taken)
+        if (lock.try_lock()) {
+            taken = true;
             lock.unlock();
+        }
     });
     other.join();
-    EXPECT_TRUE(taken);
+    return taken;
+}
+
+TEST(TimedLockGuardTest, RecursiveLockIsHeldUntilTheOuterGuardEnds) {
+    NamedMutex lock(L"TcpSock::_SockMutex", true);
+    {
+        TimedLockGuard outer(lock, L"");
+        TakeAgain(lock);
+        EXPECT_FALSE(OtherThreadCanTake(lock));
+    }
+    EXPECT_TRUE(OtherThreadCanTake(lock));
 }
 
 } // namespace
