@@ -6,6 +6,13 @@
 #include <numbers>
 #include <utility>
 
+// Tells the vectoriser that the loop that follows has no overlapping stores and loads.
+#if defined(__clang__)
+#define BRV_NO_ALIAS_LOOP _Pragma("clang loop vectorize(assume_safety)")
+#else
+#define BRV_NO_ALIAS_LOOP _Pragma("GCC ivdep")
+#endif
+
 namespace aec {
 namespace {
 
@@ -209,7 +216,7 @@ void RunPass(const Pass& pass, const float* __restrict xr, const float* __restri
     const float* __restrict twr = pass.twiddleRe;
     const float* __restrict twi = pass.twiddleIm;
     if (s == 1) {
-#pragma GCC ivdep
+        BRV_NO_ALIAS_LOOP
         for (int p = 0; p < m; ++p)
             Radix::Step(xr, xi, p, m, yr, yi, R * p, 1, Twiddle(twr, twi, R, 1, m, p),
                         Twiddle(twr, twi, R, 2, m, p), Twiddle(twr, twi, R, 3, m, p));
@@ -219,7 +226,7 @@ void RunPass(const Pass& pass, const float* __restrict xr, const float* __restri
         const Cpx w1 = Twiddle(twr, twi, R, 1, m, p);
         const Cpx w2 = Twiddle(twr, twi, R, 2, m, p);
         const Cpx w3 = Twiddle(twr, twi, R, 3, m, p);
-#pragma GCC ivdep
+        BRV_NO_ALIAS_LOOP
         for (int q = 0; q < s; ++q)
             Radix::Step(xr, xi, s * p + q, s * m, yr, yi, s * R * p + q, s, w1, w2, w3);
     }

@@ -46,7 +46,7 @@ void Drain(JSON::StreamParser& s, const uint8_t* data, size_t size, Outcome& out
 Outcome Run(const uint8_t* data, size_t size, size_t maxFrame, uint32_t seed, bool chunked) {
     CountingSink sink;
     JSON::StreamParser s(nullptr, &sink);
-    s.SetMaxFrameBytes(maxFrame);
+    s.SetMaxFrameBytesForTest(maxFrame);
     Outcome out;
     size_t pos = 0;
     while (pos < size || pos == 0) {

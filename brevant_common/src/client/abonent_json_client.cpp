@@ -27,6 +27,10 @@ uint32_t Count(size_t n) {
 
 } // namespace
 
+std::wstring JsonClientLinkName(const JsonClientConfig& config, size_t index) {
+    return Format(L"%ls#%ls.%lu", config.Name, AbonentJsonClient::kExchangeName, Count(index));
+}
+
 JsonClient::JsonClient(std::wstring name, const JsonClientConfig& config)
     : Name(std::move(name)), ServerAddress(config.ServerAddress), ServerPort(config.ServerPort),
       SelfAddress(config.SelfAddress), SelfPort(config.SelfPort), ConnectState(L"JsonClient." + Name) {}
@@ -43,7 +47,7 @@ AbonentJsonClient::AbonentJsonClient(Sync::IEventSender* owner,
     : _owner(owner), _netManager(std::move(netManager)),
       _exchange(Network::CreateJsonMessageXchange(kExchangeName)), _log(GetEnvironment()->GetLog()),
       _logEnabled(_log && _log->IsStreamEnabled(L"AbonentJsonClient")), _timings(timings),
-      _filter(timings.filterPeriodMs) {
+      _filter(timings.filterPeriodMs, timings.filterClock) {
     _exchangeConfig.messageFactory = &Network::Brevant::JsonMsgFactory::Instance();
     _exchangeConfig.connectHandler = [this](const auto& connection) { _OnConnect(connection); };
     _exchangeConfig.messageHandler = [this](const auto& connection, const auto& message) {
@@ -55,6 +59,7 @@ AbonentJsonClient::AbonentJsonClient(Sync::IEventSender* owner,
     _exchangeConfig.peerIdleTimeoutMs = timings.peerIdleTimeoutMs;
     _exchangeConfig.idleSendIntervalMs = timings.idleSendIntervalMs;
     _exchangeConfig.idleCheckPeriodMs = timings.idleCheckPeriodMs;
+    _exchangeConfig.connectTimeoutMs = timings.connectTimeoutMs;
 }
 
 AbonentJsonClient::~AbonentJsonClient() {
@@ -172,7 +177,7 @@ uint32_t AbonentJsonClient::_SendToAll(const Network::JsonMsg& message) {
 int32_t AbonentJsonClient::Run() {
     std::vector<JsonClientConfig> applied;
     while (_running) {
-        _wake.Wait(_timings.wakeSec);
+        _wake.WaitMilliseconds(_timings.wakeMs);
         if (!_running)
             break;
         bool changed = false;
@@ -193,6 +198,7 @@ int32_t AbonentJsonClient::Run() {
             _DisconnectAll();
         }
         _ConnectPending();
+        ++_passes;
     }
     _DisconnectAll();
     return 0;
@@ -205,8 +211,7 @@ void AbonentJsonClient::_InitClients(const std::vector<JsonClientConfig>& applie
         _links.clear();
         for (size_t i = 0; i < applied.size(); ++i) {
             const JsonClientConfig& config = applied[i];
-            auto link = std::make_shared<JsonClient>(
-                Format(L"%ls#%ls.%lu", config.Name, kExchangeName, Count(i)), config);
+            auto link = std::make_shared<JsonClient>(JsonClientLinkName(config, i), config);
             _Log(1, Format(L"Initialized new JSON client connection: \"%ls\", %ls:%lu", link->Name,
                            link->ServerAddress, link->ServerPort));
             _links.push_back(std::move(link));

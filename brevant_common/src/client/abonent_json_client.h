@@ -4,6 +4,7 @@
 #include "client/json_msg_filter.h"
 #include "error/error_state.h"
 #include "log/debug_log.h"
+#include "net/i_tcp_sock.h"
 #include "net/json/i_json_message_xchange.h"
 #include "os/my_thread.h"
 #include "sync/event_waiter.h"
@@ -24,14 +25,16 @@ class IEventSender;
 
 namespace BrvClient {
 
-// The timings of the server client; tests shorten them.
+// The timings of the server client; tests shorten them and may give the duplicate filter its own clock.
 struct AbonentJsonClientTimings {
     int64_t retryMs = 5000; // between two connection attempts of one link
-    int64_t wakeSec = 1;    // the client thread's longest sleep
+    int64_t wakeMs = 1000;  // the client thread's longest sleep
     int64_t filterPeriodMs = JsonMsgFilter::kDefaultPeriodMs;
+    JsonMsgFilter::Clock filterClock;  // empty: the steady clock
     uint32_t peerIdleTimeoutMs = 3500; // a silent server is dropped after this
     uint32_t idleSendIntervalMs = 1000;
     uint32_t idleCheckPeriodMs = Network::JsonMessageXchangeConfig::kIdleCheckPeriodMs;
+    uint32_t connectTimeoutMs = Network::TcpSockParams::kDefaultConnectTimeoutMs; // per attempt
 };
 
 // One configured link. Its connection handle is guarded by the client's links lock.
@@ -48,7 +51,7 @@ struct JsonClient {
     ErrorState ConnectState; // the client thread's only
 };
 
-// Keeps the configured server links and turns what happens on them into events 2, 3 and 4 for the
+// Keeps the configured server links and turns what happens on them into server link events for the
 // owner. SetConfig, Start, GetConnectionsState and the sends come from the hub thread, Stop from the main
 // thread; the handlers run on the network event threads (the timer thread for an idle drop); Run is
 // the client thread, which alone connects and drops links.
@@ -74,6 +77,8 @@ public:
     uint32_t Send(const Network::Brevant::JsonMsgConnectState& message) override;
 
     int32_t Run() override;
+    // Passes of the client thread's loop so far.
+    uint64_t GetPassCountForTest() const { return _passes.load(); }
 
 private:
     uint32_t _SendToAll(const Network::JsonMsg& message);
@@ -95,6 +100,7 @@ private:
     bool _logEnabled = false;
     const AbonentJsonClientTimings _timings;
     std::atomic<bool> _running{false};
+    std::atomic<uint64_t> _passes{0};
     EventWaiter _wake;
     Network::JsonMessageXchangeConfig _exchangeConfig;
     std::mutex _linksLock; // _links, every link's Connection and _earlyConnects

@@ -2,6 +2,7 @@
 
 #include "error/err_info.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct JsonClientConfig {
     friend bool operator==(const JsonClientConfig&, const JsonClientConfig&) = default;
 };
 
+// The client's name for link index of its list, also the peer id of that link's connections.
+std::wstring JsonClientLinkName(const JsonClientConfig& config, size_t index);
+
 // The state of one configured link: its server and its Network::TcpState (0 when it has no connection).
 struct JsonClientState {
     std::wstring ServerAddress;
@@ -39,7 +43,8 @@ struct JsonClientState {
 };
 
 // The desktop's redundant control links to servers A and B on both networks. Links and messages reach
-// the owner as hub events 2, 3 and 4; Send puts one message on every connected link.
+// the owner as ServerTcpConnectEvent, ServerTcpMessageEvent and ServerTcpDisconnectEvent; Send puts one
+// message on every connected link.
 class IAbonentJsonClient {
 public:
     virtual ~IAbonentJsonClient() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/event.h"
+#include "sync/event_ids.h"
 
 #include <memory>
 #include <string>
@@ -13,8 +14,8 @@ class JsonMsg;
 
 namespace BrvClient {
 
-// Event 2: a server message that is neither "idle" nor a second copy, with the link it came on.
-class ServerTcpMessageEvent final : public Sync::EventBase<2> {
+// A server message that is neither "idle" nor a second copy, with the link it came on.
+class ServerTcpMessageEvent final : public Sync::EventBase<Sync::kServerTcpMessageEventId> {
 public:
     ServerTcpMessageEvent(std::shared_ptr<Network::IJsonTcpConnect> connection,
                           std::shared_ptr<Network::JsonMsg> message)
@@ -28,8 +29,8 @@ private:
     const std::shared_ptr<Network::JsonMsg> _message;
 };
 
-// Event 3: a server link came up.
-class ServerTcpConnectEvent final : public Sync::EventBase<3> {
+// A server link came up.
+class ServerTcpConnectEvent final : public Sync::EventBase<Sync::kServerTcpConnectEventId> {
 public:
     explicit ServerTcpConnectEvent(std::shared_ptr<Network::IJsonTcpConnect> connection)
         : _connection(std::move(connection)) {}
@@ -40,8 +41,8 @@ private:
     const std::shared_ptr<Network::IJsonTcpConnect> _connection;
 };
 
-// Event 4: a server link went down; reason is empty when the link gave none.
-class ServerTcpDisconnectEvent final : public Sync::EventBase<4> {
+// A server link went down; reason is empty when the link gave none.
+class ServerTcpDisconnectEvent final : public Sync::EventBase<Sync::kServerTcpDisconnectEventId> {
 public:
     ServerTcpDisconnectEvent(std::shared_ptr<Network::IJsonTcpConnect> connection, std::wstring reason)
         : _connection(std::move(connection)), _reason(std::move(reason)) {}

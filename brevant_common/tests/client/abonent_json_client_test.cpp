@@ -8,15 +8,16 @@
 #include "net/json/json_msg.h"
 #include "net_test_support.h"
 #include "support/fake_intercom_server.h"
+#include "sync/event_ids.h"
 #include "sync/event_listener.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -25,6 +26,11 @@ using namespace std::chrono_literals;
 using BrvClient::JsonClientConfig;
 using brvtest::FakeIntercomServer;
 using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+
+// How far measured gaps may stray from the configured timings on a loaded machine.
+constexpr Ms kEarlySlack = 100ms;
+constexpr Ms kLateSlack = 500ms;
 
 std::string Narrow(const std::wstring& text) {
     return std::string(text.begin(), text.end());
@@ -53,10 +59,10 @@ public:
                 found.push_back(entry);
         return found;
     }
-    // Event 2 entries whose message has this name.
+    // Server message entries whose message has this name.
     std::vector<const BrvClient::ServerTcpMessageEvent*> Messages(const std::wstring& name) {
         std::vector<const BrvClient::ServerTcpMessageEvent*> found;
-        for (const Entry& entry : Entries(2)) {
+        for (const Entry& entry : Entries(Sync::kServerTcpMessageEventId)) {
             const auto* message = static_cast<const BrvClient::ServerTcpMessageEvent*>(entry.event.get());
             if (message->GetMessage()->_name == name)
                 found.push_back(message);
@@ -81,10 +87,21 @@ private:
 BrvClient::AbonentJsonClientTimings FastTimings() {
     BrvClient::AbonentJsonClientTimings timings;
     timings.retryMs = 300;
+    timings.wakeMs = 50;
     timings.filterPeriodMs = 10000;
-    timings.idleCheckPeriodMs = 200;
+    timings.idleCheckPeriodMs = 100;
     return timings;
 }
+
+// A millisecond clock that moves only when the test moves it; shared with the client's filter.
+struct ManualClock {
+    std::shared_ptr<std::atomic<int64_t>> nowMs = std::make_shared<std::atomic<int64_t>>(1);
+
+    BrvClient::JsonMsgFilter::Clock Function() const {
+        return [now = nowMs] { return now->load(); };
+    }
+    void Advance(int64_t ms) { *nowMs += ms; }
+};
 
 Network::Brevant::JsonMsgConnect ConnectMessage() {
     Network::Brevant::JsonMsgConnect message;
@@ -127,13 +144,31 @@ protected:
     bool WaitConnected(uint32_t count) {
         return nettest::WaitUntil([&] { return client->GetConnectionsState(nullptr) >= count; });
     }
+    uint64_t Passes() { return static_cast<BrvClient::AbonentJsonClient&>(*client).GetPassCountForTest(); }
+    // Returns once the client thread has made at least one whole pass after the call began.
+    bool WaitWholePass() {
+        const uint64_t start = Passes();
+        return nettest::WaitUntil([&] { return Passes() >= start + 2; });
+    }
 };
+
+TEST(AbonentJsonClientTimings, DefaultsAreTheProgramOnes) {
+    const BrvClient::AbonentJsonClientTimings timings;
+    EXPECT_EQ(timings.retryMs, 5000);
+    EXPECT_EQ(timings.wakeMs, 1000);
+    EXPECT_EQ(timings.filterPeriodMs, 10000);
+    EXPECT_FALSE(timings.filterClock);
+    EXPECT_EQ(timings.peerIdleTimeoutMs, 3500u);
+    EXPECT_EQ(timings.idleSendIntervalMs, 1000u);
+    EXPECT_EQ(timings.idleCheckPeriodMs, 1000u);
+    EXPECT_EQ(timings.connectTimeoutMs, 20000u);
+}
 
 TEST_F(AbonentJsonClientTest, LinksAreNamedAfterServerExchangeAndPosition) {
     StartClient({LinkTo(serverA, 0, L"127.0.1.1"), LinkTo(serverB, 1, L"127.0.2.2")});
-    ASSERT_TRUE(events.WaitCount(3, 2));
+    ASSERT_TRUE(events.WaitCount(Sync::kServerTcpConnectEventId, 2));
     std::vector<std::wstring> names;
-    for (const auto& entry : events.Entries(3))
+    for (const auto& entry : events.Entries(Sync::kServerTcpConnectEventId))
         names.push_back(static_cast<const BrvClient::ServerTcpConnectEvent*>(entry.event.get())
                             ->GetConnection()
                             ->GetPeerId());
@@ -198,17 +233,17 @@ TEST_F(AbonentJsonClientTest, SendToAllCarriesOneMsgIdOnEveryLink) {
     EXPECT_EQ(serverB.FramesNamed(L"ok")[0].frame.AckMsgId(), msgId);
 }
 
-TEST_F(AbonentJsonClientTest, RefusedServerIsTriedFiveToSixSecondsApart) {
+TEST_F(AbonentJsonClientTest, RefusedServerIsTriedOncePerRetryPeriod) {
     nettest::RawSocket closed = nettest::RawSocket::TcpListener(nettest::Loopback(0, L"127.0.1.1"), false);
-    BrvClient::AbonentJsonClientTimings timings = FastTimings();
-    timings.retryMs = 5000;
+    const BrvClient::AbonentJsonClientTimings timings = FastTimings();
     StartClient({{L"A", L"127.0.1.1", closed.LocalAddr().GetPort(), L"127.0.1.1", 0}}, timings);
-    ASSERT_TRUE(events.WaitCount(4, 3, 20s));
-    const auto failures = events.Entries(4);
+    ASSERT_TRUE(events.WaitCount(Sync::kServerTcpDisconnectEventId, 3));
+    const auto failures = events.Entries(Sync::kServerTcpDisconnectEventId);
+    // The next attempt waits out the retry period, and the client thread sees it at its next wake-up.
     for (size_t i = 1; i < failures.size(); ++i) {
         const auto gap = failures[i].at - failures[i - 1].at;
-        EXPECT_GE(gap, 4900ms);
-        EXPECT_LE(gap, 6300ms);
+        EXPECT_GE(gap, Ms(timings.retryMs) - kEarlySlack);
+        EXPECT_LE(gap, Ms(timings.retryMs + timings.wakeMs) + kLateSlack);
     }
     EXPECT_EQ(client->GetConnectionsState(nullptr), 0u);
 }
@@ -218,15 +253,18 @@ TEST_F(AbonentJsonClientTest, SameConfigurationTwiceRestartsNothing) {
     StartClient(list);
     ASSERT_TRUE(serverA.WaitConnected(0));
     client->SetConfig(&list, false);
-    std::this_thread::sleep_for(1500ms); // two passes of the client thread: nothing may happen
+    ASSERT_TRUE(WaitWholePass());
+    // A message over the link after that pass still arrives: the link was kept.
+    ASSERT_TRUE(serverA.SendOn(0, L"hang_up", 7));
+    ASSERT_TRUE(events.WaitMessages(L"hang_up", 1));
     EXPECT_EQ(serverA.ConnectionCount(0), 1u);
-    EXPECT_TRUE(serverA.IsConnected(0));
-    // A list that differs restarts the link; the client's own drop posts no event 4.
+    EXPECT_EQ(events.Entries(Sync::kServerTcpConnectEventId).size(), 1u);
+    // A list that differs restarts the link; the client's own drop posts no disconnect event.
     const std::vector<JsonClientConfig> other{LinkTo(serverA, 0, L"127.0.1.2")};
     client->SetConfig(&other, false);
     ASSERT_TRUE(serverA.WaitConnections(0, 2));
     EXPECT_TRUE(serverA.WaitEnded(0, 1));
-    EXPECT_TRUE(events.Entries(4).empty());
+    EXPECT_TRUE(events.Entries(Sync::kServerTcpDisconnectEventId).empty());
     // A reconnect request drops and makes the link again at once.
     client->SetConfig(nullptr, true);
     EXPECT_TRUE(serverA.WaitConnections(0, 3));
@@ -236,9 +274,9 @@ TEST_F(AbonentJsonClientTest, FailoverKeepsServerBAndRetriesServerA) {
     StartClient({LinkTo(serverA, 0, L"127.0.1.1"), LinkTo(serverB, 0, L"127.0.1.1")});
     ASSERT_TRUE(WaitConnected(2));
     serverA.Shutdown();
-    ASSERT_TRUE(events.WaitCount(4, 1));
-    // A refused attempt ends in event 4 too: the link is tried again and again.
-    ASSERT_TRUE(events.WaitCount(4, 3));
+    ASSERT_TRUE(events.WaitCount(Sync::kServerTcpDisconnectEventId, 1));
+    // A refused attempt ends in a disconnect event too: the link is tried again and again.
+    ASSERT_TRUE(events.WaitCount(Sync::kServerTcpDisconnectEventId, 3));
     ASSERT_NE(serverB.SendMessage(L"server_mode"), 0u);
     ASSERT_TRUE(events.WaitMessages(L"server_mode", 1));
     EXPECT_EQ(client->GetConnectionsState(nullptr), 1u);
@@ -249,17 +287,17 @@ TEST_F(AbonentJsonClientTest, FailoverKeepsServerBAndRetriesServerA) {
 
 TEST_F(AbonentJsonClientTest, SilentServerIsDroppedAfterItsIdleTimeoutAndReconnected) {
     BrvClient::AbonentJsonClientTimings timings = FastTimings();
-    timings.idleCheckPeriodMs = BrvClient::AbonentJsonClientTimings().idleCheckPeriodMs;
+    timings.peerIdleTimeoutMs = 600;
     StartClient({LinkTo(serverA, 0, L"127.0.1.1")}, timings);
     ASSERT_TRUE(WaitConnected(1) && serverA.WaitConnected(0));
     serverA.SetIdleSend(0);
     ASSERT_TRUE(serverA.SendOn(0, L"server_mode", 1));
     ASSERT_TRUE(events.WaitMessages(L"server_mode", 1));
-    const Clock::time_point lastHeard = events.Entries(2).back().at;
-    ASSERT_TRUE(events.WaitCount(4, 1));
-    const auto silence = events.Entries(4)[0].at - lastHeard;
-    EXPECT_GT(silence, 3500ms);
-    EXPECT_LT(silence, 4700ms);
+    const Clock::time_point lastHeard = events.Entries(Sync::kServerTcpMessageEventId).back().at;
+    ASSERT_TRUE(events.WaitCount(Sync::kServerTcpDisconnectEventId, 1));
+    const auto silence = events.Entries(Sync::kServerTcpDisconnectEventId)[0].at - lastHeard;
+    EXPECT_GE(silence, Ms(timings.peerIdleTimeoutMs));
+    EXPECT_LE(silence, Ms(timings.peerIdleTimeoutMs + timings.idleCheckPeriodMs) + kLateSlack);
     serverA.SetIdleSend(200);
     EXPECT_TRUE(serverA.WaitConnections(0, 2));
     EXPECT_TRUE(WaitConnected(1));
@@ -268,12 +306,16 @@ TEST_F(AbonentJsonClientTest, SilentServerIsDroppedAfterItsIdleTimeoutAndReconne
 TEST_F(AbonentJsonClientTest, RestartedServerNumberingFromOneAfterQuietIsHeard) {
     // The second link's server end is not there: msg_id 1 arrives on one link only and stays remembered.
     nettest::RawSocket closed = nettest::RawSocket::TcpListener(nettest::Loopback(0, L"127.0.2.1"), false);
+    ManualClock clock;
+    BrvClient::AbonentJsonClientTimings timings = FastTimings();
+    timings.filterClock = clock.Function();
     StartClient({LinkTo(serverA, 0, L"127.0.1.1"),
-                 {L"A", L"127.0.2.1", closed.LocalAddr().GetPort(), L"127.0.2.1", 0}});
+                 {L"A", L"127.0.2.1", closed.LocalAddr().GetPort(), L"127.0.2.1", 0}},
+                timings);
     ASSERT_TRUE(serverA.WaitConnected(0));
     ASSERT_EQ(serverA.Send(ConnectMessage()), 1u);
     ASSERT_TRUE(events.WaitMessages(L"connect", 1));
-    std::this_thread::sleep_for(10s); // the quiet period: only "idle" goes over the link
+    clock.Advance(timings.filterPeriodMs); // the quiet period: only "idle" goes over the link
     serverA.CloseLinks();
     serverA.RestartNumbering();
     ASSERT_TRUE(serverA.WaitConnections(0, 2));
@@ -287,20 +329,20 @@ TEST_F(AbonentJsonClientTest, HangingConnectFailsAfterItsBoundAndIsRetried) {
     nettest::RawSocket silent =
         nettest::RawSocket::FullTcpListener(nettest::Loopback(0, L"127.0.1.1"), filler);
     ASSERT_NE(silent.Handle(), os::kInvalidSocket);
-    Network::SetDefaultConnectTimeoutMs(600);
-    StartClient({{L"A", L"127.0.1.1", silent.LocalAddr().GetPort(), L"127.0.1.1", 0}});
+    BrvClient::AbonentJsonClientTimings timings = FastTimings();
+    timings.connectTimeoutMs = 300;
+    StartClient({{L"A", L"127.0.1.1", silent.LocalAddr().GetPort(), L"127.0.1.1", 0}}, timings);
     std::vector<BrvClient::JsonClientState> states;
     ASSERT_TRUE(nettest::WaitUntil([&] {
         client->GetConnectionsState(&states);
         return states.size() == 1 && states[0].State == 1;
     }));
-    ASSERT_TRUE(events.WaitCount(4, 2));
-    const auto failures = events.Entries(4);
+    ASSERT_TRUE(events.WaitCount(Sync::kServerTcpDisconnectEventId, 2));
+    const auto failures = events.Entries(Sync::kServerTcpDisconnectEventId);
     const auto* first = static_cast<const BrvClient::ServerTcpDisconnectEvent*>(failures[0].event.get());
     EXPECT_NE(first->GetReason().find(L"connect() timed out"), std::wstring::npos)
         << Narrow(first->GetReason());
-    EXPECT_GE(failures[1].at - failures[0].at, 600ms);
-    Network::SetDefaultConnectTimeoutMs(0);
+    EXPECT_GE(failures[1].at - failures[0].at, Ms(timings.connectTimeoutMs));
 }
 
 TEST_F(AbonentJsonClientTest, StartAndStopRefuseTheirRepeat) {

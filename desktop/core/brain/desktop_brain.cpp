@@ -9,15 +9,12 @@
 #include "records/record_types.h"
 #include "storage/typed_values.h"
 #include "sync/event.h"
+#include "sync/event_ids.h"
 
 #include <functional>
 
 namespace BrvDesktop {
 namespace {
-
-constexpr int32_t kRtpInputEventId = 9;
-constexpr int32_t kInputDeviceEventId = 10;
-constexpr int32_t kOutputDeviceEventId = 11;
 
 // Stores a new record under key unless one of its type is there already.
 template <typename Stored>
@@ -125,7 +122,7 @@ void DesktopBrain::_EnsureRecords() {
                                          L"DesktopBrain::CreateNewAbonentsLocalData");
 }
 
-// Selects both devices; with announce, a changed result is posted as event 10 or 11.
+// Selects both devices; with announce, a changed result is posted as a device state event.
 void DesktopBrain::_SelectDevices(const UserPreferences& preferences, bool announce) {
     if (!_audioClient)
         return;
@@ -134,12 +131,12 @@ void DesktopBrain::_SelectDevices(const UserPreferences& preferences, bool annou
     if (in != _inputDeviceOk) {
         _inputDeviceOk = in;
         if (announce)
-            Post(std::make_shared<Sync::EventData<kInputDeviceEventId, bool>>(in));
+            Post(std::make_shared<Sync::EventData<Sync::kInputDeviceStateEventId, bool>>(in));
     }
     if (out != _outputDeviceOk) {
         _outputDeviceOk = out;
         if (announce)
-            Post(std::make_shared<Sync::EventData<kOutputDeviceEventId, bool>>(out));
+            Post(std::make_shared<Sync::EventData<Sync::kOutputDeviceStateEventId, bool>>(out));
     }
 }
 
@@ -234,7 +231,7 @@ void DesktopBrain::_OnUserPreferencesChanged(const Storage::NotifyList& changes)
 }
 
 void DesktopBrain::_OnRtpInputEvent(Network::RtpInputEvent event) {
-    Post(std::make_shared<Sync::EventData<kRtpInputEventId, Network::RtpInputEvent>>(event));
+    Post(std::make_shared<Sync::EventData<Sync::kRtpInputEventId, Network::RtpInputEvent>>(event));
 }
 
 } // namespace BrvDesktop

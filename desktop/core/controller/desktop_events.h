@@ -3,19 +3,16 @@
 #include "intercom/intercom_records.h"
 #include "messages/json_msg_lists.h"
 #include "sync/event.h"
+#include "sync/event_ids.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace BrvDesktop {
 
-inline constexpr int32_t kSelfIntercomStateChangeRequestedEventId = 6;
-inline constexpr int32_t kAbonentListResetEventId = 7;
-inline constexpr int32_t kAbonentListUpdatedEventId = 8;
-
 // The operator wants another voice state towards a partner: bit 0 listen, bit 1 talk.
 class SelfIntercomStateChangeRequestedEvent final
-    : public Sync::EventBase<kSelfIntercomStateChangeRequestedEventId> {
+    : public Sync::EventBase<Sync::kSelfIntercomStateChangeRequestedEventId> {
 public:
     SelfIntercomStateChangeRequestedEvent(BrevantCommon::IntercomAbonentRef partner, int32_t wantedState)
         : Partner(std::move(partner)), WantedState(wantedState) {}
@@ -24,7 +21,7 @@ public:
 };
 
 // The full conversation list as the server sent it.
-class AbonentListResetEvent final : public Sync::EventBase<kAbonentListResetEventId> {
+class AbonentListResetEvent final : public Sync::EventBase<Sync::kAbonentListResetEventId> {
 public:
     explicit AbonentListResetEvent(std::shared_ptr<Network::Brevant::ConversationList> list)
         : List(std::move(list)) {}
@@ -32,7 +29,7 @@ public:
 };
 
 // Changed cells and deleted references.
-class AbonentListUpdatedEvent final : public Sync::EventBase<kAbonentListUpdatedEventId> {
+class AbonentListUpdatedEvent final : public Sync::EventBase<Sync::kAbonentListUpdatedEventId> {
 public:
     AbonentListUpdatedEvent(std::shared_ptr<Network::Brevant::ConversationList> changed,
                             std::shared_ptr<Network::Brevant::AbonentRefList> deleted)

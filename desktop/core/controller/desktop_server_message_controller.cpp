@@ -13,8 +13,10 @@
 #include "net/json/json_msg.h"
 #include "records/record_types.h"
 #include "storage/typed_values.h"
+#include "sync/event_ids.h"
 #include "text/format.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace BrvDesktop {
@@ -54,20 +56,21 @@ DesktopServerMessageController::DesktopServerMessageController(
     : Core::BaseController(DesktopBrain::kServerMessageControllerId), _brain(brain),
       _log(GetEnvironment()->GetLog()), _client(std::move(client)) {
     _verbose = _log && _log->IsStreamEnabled(L"DesktopServerMessageController");
-    _brain->Subscribe(Core::kBrainStartedEventId, [this](const Sync::Event&) { _Init(); });
-    _brain->Subscribe(Core::kBrainStoppingEventId, [this](const Sync::Event&) { _OnBrainStopping(); });
-    _brain->Subscribe(BrvClient::ServerTcpConnectEvent::kId,
+    _brain->Subscribe(Sync::kBrainStartedEventId, [this](const Sync::Event&) { _Init(); });
+    _brain->Subscribe(Sync::kBrainStoppingEventId, [this](const Sync::Event&) { _OnBrainStopping(); });
+    _brain->Subscribe(Sync::kServerTcpConnectEventId,
                       [this](const Sync::Event& e) { _OnServerTcpConnect(e); });
-    _brain->Subscribe(BrvClient::ServerTcpDisconnectEvent::kId,
+    _brain->Subscribe(Sync::kServerTcpDisconnectEventId,
                       [this](const Sync::Event& e) { _OnServerTcpDisconnect(e); });
-    _brain->Subscribe(BrvClient::ServerTcpMessageEvent::kId,
-                      [this](const Sync::Event& e) { _OnServerMessage(e); });
-    _brain->Subscribe(kSelfIntercomStateChangeRequestedEventId,
+    _brain->Subscribe(Sync::kServerTcpMessageEventId, [this](const Sync::Event& e) { _OnServerMessage(e); });
+    _brain->Subscribe(Sync::kSelfIntercomStateChangeRequestedEventId,
                       [this](const Sync::Event& e) { _OnSelfIntercomStateChangeRequested(e); });
     _Log(1, L"Created");
 }
 
 DesktopServerMessageController::~DesktopServerMessageController() {
+    if (_configSubscription)
+        _brain->_keyStorage->Unsubscribe(*_configSubscription);
     _client.reset();
     _Log(1, L"Destroyed");
 }
@@ -81,8 +84,9 @@ void DesktopServerMessageController::_Init() {
     _StartConnectionEngine();
     _ResetRtpConnectionState();
     const auto config = Storage::GetValue<DesktopConfigValue>(*_brain->_keyStorage, DesktopConfigKey());
-    _brain->_keyStorage->SubscribeKey(DesktopConfigKey(),
-                                      [this](const Storage::NotifyList& c) { _OnDesktopConfigChanged(c); });
+    if (!_configSubscription)
+        _configSubscription = _brain->_keyStorage->SubscribeKey(
+            DesktopConfigKey(), [this](const Storage::NotifyList& c) { _OnDesktopConfigChanged(c); });
     _ApplyConfig(config.get());
 }
 
@@ -136,11 +140,25 @@ void DesktopServerMessageController::_SetupConnections() {
     // would stay connected towards servers the client no longer talks to.
     if (_linksConfigured && list != _configuredLinks)
         _ResetRtpConnectionState();
-    _configuredLinks = list;
-    _linksConfigured = true;
+    _RememberLinks(list);
     if (_client)
         _client->SetConfig(&list, false);
     _Log(2, L"JSON/TCP connections info passed to connection engine");
+}
+
+void DesktopServerMessageController::_RememberLinks(const std::vector<BrvClient::JsonClientConfig>& list) {
+    _configuredLinks = list;
+    _linksConfigured = true;
+    _configuredIdentities.clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const BrvClient::JsonClientConfig& link = list[i];
+        Network::SockAddr self;
+        if (!link.SelfAddress.empty())
+            self.Set(link.SelfAddress.c_str(), static_cast<int>(link.SelfPort));
+        _configuredIdentities.push_back(
+            {BrvClient::JsonClientLinkName(link, i),
+             Network::SockAddr(link.ServerAddress, static_cast<int>(link.ServerPort)).ToString(), self});
+    }
 }
 
 void DesktopServerMessageController::_AddConnectionConfig(std::vector<BrvClient::JsonClientConfig>& list,
@@ -211,9 +229,25 @@ void DesktopServerMessageController::_SendLogin(Network::IJsonTcpConnect& link) 
     link.Post(login);
 }
 
+bool DesktopServerMessageController::_IsConfiguredLink(Network::IJsonTcpConnect& link) {
+    const std::wstring peerId = link.GetPeerId();
+    const std::wstring remote = link.GetRemoteAddrText();
+    const auto found = std::find_if(_configuredIdentities.begin(), _configuredIdentities.end(),
+                                    [&](const LinkIdentity& id) { return id.peerId == peerId; });
+    bool configured = found != _configuredIdentities.end() && found->server == remote;
+    // A link already down no longer tells its own address.
+    if (const std::shared_ptr<Network::ITcpSock> socket = configured ? link.GetSocket() : nullptr)
+        configured = socket->GetParams().localAddr == found->self;
+    if (!configured)
+        LogAtLevel(_log, 2,
+                   Format(L"%lsIgnoring a link of a replaced configuration: id=%ls addr=%ls", _prefix, peerId,
+                          remote));
+    return configured;
+}
+
 void DesktopServerMessageController::_OnServerTcpConnect(const Sync::Event& event) {
     const auto& e = static_cast<const BrvClient::ServerTcpConnectEvent&>(event);
-    if (!e.GetConnection() || !_client)
+    if (!e.GetConnection() || !_client || !_IsConfiguredLink(*e.GetConnection()))
         return;
     _SendLogin(*e.GetConnection());
     const uint32_t n = _client->GetConnectionsState(&_linkStates);
@@ -276,7 +310,7 @@ void DesktopServerMessageController::_CreateRtpConnectionState() {
 void DesktopServerMessageController::_OnServerMessage(const Sync::Event& event) {
     const auto& e = static_cast<const BrvClient::ServerTcpMessageEvent&>(event);
     const Network::JsonMsg* message = e.GetMessage().get();
-    if (!message)
+    if (!message || (e.GetConnection() && !_IsConfiguredLink(*e.GetConnection())))
         return;
     if (_verbose && _log && _log->GetLoggingLevel() >= 4)
         _log->Write(_prefix + L"Server has said: " + message->_name);

@@ -1,5 +1,6 @@
 #include "support/file_text.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <csignal>
 #include <filesystem>
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 
 extern char** environ;
 
@@ -67,23 +67,11 @@ std::string AllLogText(const std::string& folder);
 
 // The journal writes an operation a second or two after it; operations of the last second are not kept.
 bool WaitForText(const std::string& folder, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (AllLogText(folder).find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return test::WaitUntil([&] { return AllLogText(folder).find(text) != std::string::npos; }, 30s, 20ms);
 }
 
 bool WaitForFile(const std::string& path) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!stdfs::exists(path)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    return test::WaitUntil([&] { return stdfs::exists(path); }, 30s, 10ms);
 }
 
 std::string AllLogText(const std::string& folder) {

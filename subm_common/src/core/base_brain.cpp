@@ -1,5 +1,6 @@
 #include "core/base_brain.h"
 
+#include "cmn/dcheck.h"
 #include "core/sync_call.h"
 #include "env/environment.h"
 #include "fs/fs_holder.h"
@@ -40,12 +41,14 @@ BaseBrain::BaseBrain(const BaseBrainConfig& config, StorageServices services)
 }
 
 BaseBrain::~BaseBrain() {
+    // Waits for a new-file callback of the operation log that is posting; none reaches the hub after.
+    if (_keyStorageLogger)
+        _keyStorageLogger->DetachHub();
     // From here on posts are dropped, so callers waiting in DoVoidFuncSync (the filer's writer among
     // them) return before the filer joins its writer.
     _eventQueue->Close();
     if (_keyStorageFiler)
         _keyStorageFiler->RemoveStorage(_storageIndex);
-    // The operation log may post from its writer (a new file) until it is gone: before the queue.
     _keyStorageLogger.reset();
     _eventQueue.reset();
     LogAtLevel(_log, 1, L"BaseBrain object deleted");
@@ -93,6 +96,7 @@ ErrInfo BaseBrain::Init() {
 }
 
 void BaseBrain::Deinit() {
+    DCHECK(_OnHubThreadOrStopped());
     _handlers.clear();
     for (auto& [id, controller] : _controllers)
         delete controller;
@@ -101,7 +105,7 @@ void BaseBrain::Deinit() {
 
 ErrInfo BaseBrain::Start() {
     _eventQueue->Start();
-    Post(std::make_shared<Sync::Event>(kBrainStartedEventId));
+    Post(std::make_shared<Sync::Event>(Sync::kBrainStartedEventId));
     return ERR_INFO("Core::BaseBrain::Start");
 }
 
@@ -116,11 +120,12 @@ void BaseBrain::Stop() {
     _eventQueue->Close();
     if (auto* check = dynamic_cast<Storage::KeyStorageSelfCheck*>(_keyStorage.get()))
         check->SetStorageQueueThreadId(0);
-    const Sync::EventPtr stopping = std::make_shared<Sync::Event>(kBrainStoppingEventId);
-    Sync::RunGuarded("Core::BaseBrain::Stop", kBrainStoppingEventId, [&] { Send(stopping); });
+    const Sync::EventPtr stopping = std::make_shared<Sync::Event>(Sync::kBrainStoppingEventId);
+    Sync::RunGuarded("Core::BaseBrain::Stop", Sync::kBrainStoppingEventId, [&] { Send(stopping); });
 }
 
 void BaseBrain::Subscribe(uint32_t eventId, Sync::EventHandler handler) {
+    DCHECK(_OnHubThreadOrStopped());
     _handlers[eventId].push_back(std::move(handler));
 }
 
@@ -135,14 +140,20 @@ void BaseBrain::Send(const Sync::EventPtr& event) {
 }
 
 void BaseBrain::Post(const Sync::EventPtr& event) {
+    _Enqueue(event);
+}
+
+void BaseBrain::_Enqueue(const Sync::EventPtr& event) {
     _eventQueue->OnEvent(event);
 }
 
 void BaseBrain::DoVoidFuncAsync(std::function<void()> f) {
-    Post(std::make_shared<Sync::DoVoidFuncEvent>(std::move(f)));
+    DCHECK(f);
+    _Enqueue(std::make_shared<Sync::DoVoidFuncEvent>(std::move(f)));
 }
 
 void BaseBrain::DoVoidFuncSync(std::function<void()> f) {
+    DCHECK(f);
     if (_OnHubThread()) {
         f();
         return;
@@ -150,7 +161,7 @@ void BaseBrain::DoVoidFuncSync(std::function<void()> f) {
     const auto deadline = SyncCall::Clock::now() + std::chrono::milliseconds(_replyTimeoutMs.load());
     auto call = std::make_shared<SyncCall>(std::move(f));
     // The event is released here when the queue drops it, which ends the wait at once.
-    Post(std::make_shared<Sync::DoVoidFuncEvent>(SyncCall::MakeQueuedFunction(call)));
+    _Enqueue(std::make_shared<Sync::DoVoidFuncEvent>(SyncCall::MakeQueuedFunction(call)));
     if (call->WaitUntil(deadline))
         return;
     {
@@ -167,6 +178,10 @@ void BaseBrain::OnQueueThreadStart() {
 
 void BaseBrain::RunDoVoidFunc(const Sync::Event& event) {
     static_cast<const Sync::DoVoidFuncEvent&>(event).GetFunc()();
+}
+
+bool BaseBrain::_OnHubThreadOrStopped() {
+    return GetHubThreadId() == 0 || _OnHubThread();
 }
 
 bool BaseBrain::_OnHubThread() {

@@ -7,6 +7,7 @@
 #include "storage/ikey_storage.h"
 #include "storage/ikey_storage_filer.h"
 #include "storage/ikey_storage_logger.h"
+#include "sync/event_ids.h"
 #include "sync/event_listener.h"
 #include "sync/event_queue.h"
 
@@ -22,9 +23,6 @@
 class IDebugLog;
 
 namespace Core {
-
-constexpr int32_t kBrainStartedEventId = 110002;
-constexpr int32_t kBrainStoppingEventId = 110003;
 
 // The hub of an application: owns the event queue whose worker is the hub thread, the handler table,
 // the controllers and the store stack (the store behind its thread check, the proxy for other threads,
@@ -51,10 +49,10 @@ public:
     virtual ErrInfo Init();
     // Drops every handler, then deletes the controllers in ascending id order.
     virtual void Deinit();
-    // Starts the hub thread and posts event 110002.
+    // Starts the hub thread and posts Sync::kBrainStartedEventId.
     virtual ErrInfo Start();
     // Delivers what is queued, ends the hub thread, drops later posts, hands the store back to the
-    // calling thread and sends event 110003 on it. Not on the hub thread.
+    // calling thread and sends Sync::kBrainStoppingEventId on it. Not on the hub thread.
     virtual void Stop();
 
     void Subscribe(uint32_t eventId, Sync::EventHandler handler) override;
@@ -69,7 +67,7 @@ public:
     // waited for. Once it has returned, f is never started. Before Start it waits for the hub thread,
     // so the main thread must not call it then.
     void DoVoidFuncSync(std::function<void()> f);
-    void SetReplyTimeout(std::chrono::milliseconds timeout) { _replyTimeoutMs = timeout.count(); }
+    void SetReplyTimeoutForTest(std::chrono::milliseconds timeout) { _replyTimeoutMs = timeout.count(); }
 
     // The hub thread's id; 0 while it does not run.
     uint32_t GetHubThreadId() { return _eventQueue ? _eventQueue->GetThreadId() : 0; }
@@ -90,6 +88,11 @@ protected:
 
 private:
     bool _OnHubThread();
+    // Where the handler table may change: the hub thread, or any thread while the hub does not run.
+    bool _OnHubThreadOrStopped();
+    // Queues an event without a virtual call, so that the operation logger may post while a derived
+    // hub is still being built or destroyed.
+    void _Enqueue(const Sync::EventPtr& event);
     // Creates the directories and hands the store to the filer and the logger.
     void _SetUpStorage(const BaseBrainConfig& config);
 

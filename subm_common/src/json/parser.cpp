@@ -1,5 +1,7 @@
 #include "json/parser.h"
 
+#include "cmn/dcheck.h"
+
 #include <new>
 
 namespace JSON {
@@ -128,6 +130,11 @@ bool Accumulate(uint64_t& m, uint32_t d, uint64_t extra) {
 
 Parser::Parser(IParserCallback* callback) : _callback(callback) {}
 
+Parser::Level& Parser::_Innermost() {
+    DCHECK(_depth > 0 && _depth <= kMaxDepth);
+    return _levels[_depth - 1];
+}
+
 void Parser::Reset() {
     _state = &Parser::_Value;
     _counter = 0;
@@ -162,13 +169,14 @@ bool Parser::_Push(Kind kind, uint32_t unit) {
         _SetError(ParserError::NestingTooDeep, unit);
         return false;
     }
+    DCHECK(_depth < kMaxDepth);
     _levels[_depth++] = Level{kind, 0};
     return true;
 }
 
 void Parser::_CountValue() {
-    if (_depth > 0 && _levels[_depth - 1].count != UINT32_MAX)
-        ++_levels[_depth - 1].count;
+    if (_depth > 0 && _Innermost().count != UINT32_MAX)
+        ++_Innermost().count;
 }
 
 void Parser::_ValueDone() {
@@ -177,13 +185,13 @@ void Parser::_ValueDone() {
         return;
     }
     _CountValue();
-    _state = _levels[_depth - 1].kind == Kind::Object ? &Parser::_AfterMember : &Parser::_AfterElement;
+    _state = _Innermost().kind == Kind::Object ? &Parser::_AfterMember : &Parser::_AfterElement;
 }
 
 void Parser::_Close(Kind kind, uint32_t unit) {
     if (_depth == 0)
         return _SetError(ParserError::MisplacedCloser, unit);
-    const Kind open = _levels[_depth - 1].kind;
+    const Kind open = _Innermost().kind;
     if (open != kind)
         return _SetError(open == Kind::Object ? ParserError::CurlyBraceMismatch
                                               : ParserError::SquareBracketMismatch,
@@ -253,7 +261,7 @@ void Parser::_Value(uint32_t cls, uint32_t unit) {
 void Parser::_ArrayStart(uint32_t cls, uint32_t unit) {
     if (IsWhitespace(cls))
         return;
-    if (cls == kCloseSquare && _levels[_depth - 1].count == 0)
+    if (cls == kCloseSquare && _Innermost().count == 0)
         return _Close(Kind::Array, unit);
     _Value(cls, unit);
 }
@@ -280,7 +288,7 @@ void Parser::_ObjectStart(uint32_t cls, uint32_t unit) {
         _state = &Parser::_String;
         if (_callback)
             _callback->BeginKey();
-    } else if (cls == kCloseCurly && _levels[_depth - 1].count == 0) {
+    } else if (cls == kCloseCurly && _Innermost().count == 0) {
         _Close(Kind::Object, unit);
     } else {
         _SetError(ParserError::KeyStringExpected, unit);
@@ -484,7 +492,7 @@ void Parser::_NumberEnd(uint32_t cls, uint32_t unit) {
             return;
         if (_depth == 0)
             return _SetError(ParserError::InvalidComma, unit);
-        if (_levels[_depth - 1].kind == Kind::Object) {
+        if (_Innermost().kind == Kind::Object) {
             _state = &Parser::_ObjectStart;
             if (_callback)
                 _callback->NextMember();

@@ -104,6 +104,9 @@ private:
     IParserCallback* _callback;
     State _state = &Parser::_Value;
     uint32_t _counter = 0;
+    // The innermost open container; only while one is open.
+    Level& _Innermost();
+
     std::array<Level, kMaxDepth> _levels;
     uint32_t _depth = 0;
     DecimalNumber _number;

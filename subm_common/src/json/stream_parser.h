@@ -31,7 +31,7 @@ public:
     // when it is still a success; later ones go to the error sink.
     virtual const Value* GetNext(ErrInfo& error) = 0;
     // A message longer than this many bytes is cut off: reported once and skipped up to its NUL.
-    virtual void SetMaxFrameBytes(size_t maxBytes) = 0;
+    virtual void SetMaxFrameBytesForTest(size_t maxBytes) = 0;
 };
 
 // Splits the bytes of one connection at NUL bytes into UTF-8 JSON messages and parses each into its
@@ -43,7 +43,7 @@ public:
 
     ErrInfo SetUtf8Stream(const char* data, size_t length) override;
     const Value* GetNext(ErrInfo& error) override;
-    void SetMaxFrameBytes(size_t maxBytes) override { _maxFrameBytes = maxBytes; }
+    void SetMaxFrameBytesForTest(size_t maxBytes) override { _maxFrameBytes = maxBytes; }
 
     // Parses one message's text into the value; "Parse error" unless it holds one complete value.
     ErrInfo ProcessText(const wchar_t* text);

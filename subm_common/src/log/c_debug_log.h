@@ -74,9 +74,9 @@ public:
     // The path of the file being written; empty when none is open.
     std::wstring GetCurrentPath();
     // The pause after each deletion of the clean-up (100 ms); tests shorten it.
-    void SetCleanupPause(uint32_t ms) { _cleanupPauseMs = ms; }
+    void SetCleanupPauseForTest(uint32_t ms) { _cleanupPauseMs = ms; }
     // Queues a clean-up of old files now, unless one is busy.
-    void ScheduleCleanup() { _ScheduleCleanup(); }
+    void ScheduleCleanupForTest() { _ScheduleCleanup(); }
     // Waits until no clean-up is queued or running.
     void WaitCleanupIdle();
 

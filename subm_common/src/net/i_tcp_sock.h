@@ -27,6 +27,7 @@ public:
 
 struct TcpSockParams {
     static constexpr uint32_t kDefaultChunk = 8192;
+    static constexpr uint32_t kDefaultConnectTimeoutMs = 20000;
 
     SockAddr localAddr;                    // bound before connecting when set
     SockAddr remoteAddr;                   // the peer
@@ -35,13 +36,9 @@ struct TcpSockParams {
     ITcpSockManager* owner = nullptr;      // not owned
     // Select the events only after a blocking connect (which then completes within Open).
     bool registerAfterConnect = false;
-    // A connect still in progress after this long fails with a timeout; 0: the process default.
-    uint32_t connectTimeoutMs = 0;
+    // A connect still in progress after this long fails with a timeout; 0: the default.
+    uint32_t connectTimeoutMs = kDefaultConnectTimeoutMs;
 };
-
-// The connect bound of sockets opened without one (20000 ms at start); for tests.
-void SetDefaultConnectTimeoutMs(uint32_t ms);
-uint32_t GetDefaultConnectTimeoutMs();
 
 // An IPv4 stream socket of a socket manager. Send queues on any thread; the event thread writes, reads
 // and calls the owner.

@@ -10,20 +10,6 @@
 #include <algorithm>
 
 namespace Network {
-namespace {
-
-constexpr uint32_t kConnectTimeoutMs = 20000;
-std::atomic<uint32_t> defaultConnectTimeoutMs{kConnectTimeoutMs};
-
-} // namespace
-
-void SetDefaultConnectTimeoutMs(uint32_t ms) {
-    defaultConnectTimeoutMs = ms == 0 ? kConnectTimeoutMs : ms;
-}
-
-uint32_t GetDefaultConnectTimeoutMs() {
-    return defaultConnectTimeoutMs;
-}
 
 TcpSock::TcpSock(INetManagerImpl* manager) : BaseSock(L"TcpSock", manager) {
     _SockLog(0, Format(L"%ls: TCP socket created (%08X) (outgoing)", _ManagerName(), GetId()));
@@ -124,7 +110,7 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
     }
     _handle = handle;
     const uint32_t boundMs =
-        params.connectTimeoutMs != 0 ? params.connectTimeoutMs : GetDefaultConnectTimeoutMs();
+        params.connectTimeoutMs != 0 ? params.connectTimeoutMs : TcpSockParams::kDefaultConnectTimeoutMs;
     _connectDeadline = os::GetTicks() + os::MsToTicks(boundMs);
     _state = TcpState::Connecting;
     if (!params.registerAfterConnect && !_manager->SelectEvents(this))

@@ -47,7 +47,7 @@ public:
     // The owner of an accepted connection, set before it is registered.
     void SetOwner(ITcpSockManager* owner);
     // Queued bytes past which Send fails and the link is dropped.
-    void SetSendQueueLimit(uint64_t bytes) { _sendQueueLimit = bytes; }
+    void SetSendQueueLimitForTest(uint64_t bytes) { _sendQueueLimit = bytes; }
 
 private:
     enum class ReadEnd { Drained, Ended, Limit, Failed };

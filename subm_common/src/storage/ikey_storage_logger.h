@@ -20,6 +20,8 @@ public:
     // nothing.
     virtual void Start(Core::BaseBrain* hub, std::shared_ptr<IKeyStorage> store,
                        const std::wstring& directory) = 0;
+    // Forgets the hub: once it returns, no new-file callback is posting to the hub, and none will.
+    virtual void DetachHub() = 0;
 };
 
 } // namespace Storage

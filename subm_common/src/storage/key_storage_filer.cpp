@@ -163,7 +163,7 @@ void KeyStorageFiler::SetDeferredCommit(bool deferred) {
     _deferredCommit = deferred;
 }
 
-void KeyStorageFiler::SetIdleWait(std::chrono::milliseconds wait) {
+void KeyStorageFiler::SetIdleWaitForTest(std::chrono::milliseconds wait) {
     {
         cmn::LockGuard lock(_queueLock);
         _idleWait = wait;

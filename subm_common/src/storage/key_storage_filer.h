@@ -64,7 +64,7 @@ public:
     // thread (tests: on theirs, while the writer runs no idle passes).
     int32_t ProcessEditInbox(int64_t storageIndex);
     // Tests shorten the idle wait.
-    void SetIdleWait(std::chrono::milliseconds wait);
+    void SetIdleWaitForTest(std::chrono::milliseconds wait);
 
 private:
     using TextPtr = std::shared_ptr<const std::wstring>;

@@ -30,6 +30,8 @@ std::shared_ptr<KeyStorageLogger> KeyStorageLogger::Create(Settings settings) {
 }
 
 KeyStorageLogger::~KeyStorageLogger() {
+    // The log may outlive the logger (GetLog); its callback then reaches no hub.
+    DetachHub();
     const bool started = _running.exchange(false);
     {
         std::lock_guard lock(_lock);
@@ -51,7 +53,10 @@ void KeyStorageLogger::Start(Core::BaseBrain* hub, std::shared_ptr<IKeyStorage> 
     std::lock_guard lock(_lock);
     if (_running || !store)
         return;
-    _hub = hub;
+    {
+        std::lock_guard hubLock(_hubLink->lock);
+        _hubLink->hub = hub;
+    }
     _store = std::move(store);
     CDebugLog::Options options;
     options.logFolderPath = directory;
@@ -67,24 +72,23 @@ void KeyStorageLogger::Start(Core::BaseBrain* hub, std::shared_ptr<IKeyStorage> 
     options.writeToDisk = true;
     _log = CDebugLog::Create(options);
     std::weak_ptr<KeyStorageLogger> self = weak_from_this();
-    _log->AddNewFileCallback([self] {
-        const std::shared_ptr<KeyStorageLogger> logger = self.lock();
-        if (!logger)
+    _log->AddNewFileCallback([link = _hubLink, self] {
+        std::lock_guard hubLock(link->lock);
+        if (!link->hub)
             return;
-        Core::BaseBrain* target;
-        {
-            std::lock_guard lock(logger->_lock);
-            target = logger->_hub;
-        }
-        if (target)
-            target->DoVoidFuncAsync([self] {
-                if (const std::shared_ptr<KeyStorageLogger> alive = self.lock())
-                    alive->_LogCurrentConnection();
-            });
+        link->hub->DoVoidFuncAsync([self] {
+            if (const std::shared_ptr<KeyStorageLogger> logger = self.lock())
+                logger->_LogCurrentConnection();
+        });
     });
     _subscription = _store->SubscribeAll([this](const NotifyList& records) { OnStorageChanged(records); });
     _running = true;
     _thread = std::thread([this] { _ThreadProc(); });
+}
+
+void KeyStorageLogger::DetachHub() {
+    std::lock_guard lock(_hubLink->lock);
+    _hubLink->hub = nullptr;
 }
 
 std::shared_ptr<CDebugLog> KeyStorageLogger::GetLog() {

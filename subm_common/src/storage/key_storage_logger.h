@@ -46,12 +46,20 @@ public:
 
     void Start(Core::BaseBrain* hub, std::shared_ptr<IKeyStorage> store,
                const std::wstring& directory) override;
+    void DetachHub() override;
     // The store's all-change handler.
     void OnStorageChanged(const NotifyList& records);
     // The operation log; null before Start.
     std::shared_ptr<CDebugLog> GetLog();
 
 private:
+    // The hub as the log's new-file callback reaches it. The callback holds this, never the logger,
+    // so the logger is not destroyed on the log's writer thread.
+    struct HubLink {
+        std::mutex lock; // held while posting, so that clearing the hub waits for a post in progress
+        Core::BaseBrain* hub = nullptr;
+    };
+
     struct PendingEntry {
         std::wstring id;
         cmn::DateTime firstChange;
@@ -69,13 +77,13 @@ private:
     std::shared_ptr<IKeyStorage> _store;
     SubscriptionHandle _subscription = 0;
     std::shared_ptr<CDebugLog> _log;
-    std::mutex _lock; // the pending operations, the wake mark, the hub and the log
+    std::mutex _lock; // the pending operations, the wake mark and the log
     std::condition_variable _wakeUp;
     std::map<std::wstring, PendingEntry, JSON::Utf16KeyLess> _pending;
     std::atomic<bool> _running{false};
     bool _wake = false;
     std::thread _thread;
-    Core::BaseBrain* _hub = nullptr;
+    const std::shared_ptr<HubLink> _hubLink = std::make_shared<HubLink>();
 };
 
 } // namespace Storage

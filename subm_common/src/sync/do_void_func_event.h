@@ -1,13 +1,12 @@
 #pragma once
 
 #include "sync/event.h"
+#include "sync/event_ids.h"
 
 #include <functional>
 #include <utility>
 
 namespace Sync {
-
-constexpr int32_t kDoVoidFuncEventId = 110001;
 
 // Carries a function to be run on the hub thread. The function must not be empty.
 class DoVoidFuncEvent final : public EventBase<kDoVoidFuncEventId> {

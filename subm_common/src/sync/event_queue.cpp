@@ -122,8 +122,8 @@ void EventQueue::_WaitStep() {
             if (timeout == 0) {
                 _wake.wait(lock);
             } else if (timeout > 0) {
-                const auto limit = std::chrono::milliseconds(std::min(timeout, kMaxTimeoutMs));
-                if (_wake.wait_for(lock, limit) == std::cv_status::timeout && timeout <= kMaxTimeoutMs)
+                const auto limit = std::chrono::milliseconds(std::min(timeout, _maxTimeoutMs));
+                if (_wake.wait_for(lock, limit) == std::cv_status::timeout && timeout <= _maxTimeoutMs)
                     idle = _idleEvent;
             } else {
                 idle = _idleEvent;

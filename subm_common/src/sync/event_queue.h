@@ -41,7 +41,8 @@ public:
     // Waits of a positive timeout are cut to this; a longer timeout never delivers the idle event.
     static constexpr int32_t kMaxTimeoutMs = 864000000;
 
-    EventQueue() = default;
+    // maxTimeoutMs in place of kMaxTimeoutMs (tests).
+    explicit EventQueue(int32_t maxTimeoutMs = kMaxTimeoutMs) : _maxTimeoutMs(maxTimeoutMs) {}
     ~EventQueue() override;
     EventQueue(const EventQueue&) = delete;
     EventQueue& operator=(const EventQueue&) = delete;
@@ -63,6 +64,7 @@ private:
     void _Drain();
     void _Deliver(const EventPtr& event);
 
+    const int32_t _maxTimeoutMs;
     std::atomic<bool> _started{false};
     std::atomic<bool> _running{false};
     std::thread _thread;

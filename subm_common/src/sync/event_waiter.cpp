@@ -1,6 +1,7 @@
 #include "sync/event_waiter.h"
 
 #include <chrono>
+#include <cstdint>
 
 void EventWaiter::Signal() {
     {
@@ -11,14 +12,21 @@ void EventWaiter::Signal() {
 }
 
 bool EventWaiter::Wait(int64_t seconds) {
+    constexpr int64_t kMsPerSecond = 1000;
+    if (seconds <= 0)
+        return WaitMilliseconds(0);
+    return WaitMilliseconds(seconds > INT64_MAX / kMsPerSecond ? INT64_MAX : seconds * kMsPerSecond);
+}
+
+bool EventWaiter::WaitMilliseconds(int64_t milliseconds) {
     using Clock = std::chrono::steady_clock;
     std::unique_lock lock(_mutex);
-    if (!_signalled && seconds > 0) {
+    if (!_signalled && milliseconds > 0) {
         const auto now = Clock::now();
-        const int64_t maxSeconds =
-            std::chrono::duration_cast<std::chrono::seconds>(Clock::time_point::max() - now).count();
+        const int64_t maxMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now).count();
         const auto deadline =
-            seconds >= maxSeconds ? Clock::time_point::max() : now + std::chrono::seconds(seconds);
+            milliseconds >= maxMs ? Clock::time_point::max() : now + std::chrono::milliseconds(milliseconds);
         _cv.wait_until(lock, deadline, [this] { return _signalled; });
     }
     const bool signalled = _signalled;

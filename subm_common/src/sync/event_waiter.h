@@ -13,6 +13,8 @@ public:
     void Signal();
     // True when signalled (the signal is consumed), false after the timeout; 0 or less does not wait.
     bool Wait(int64_t seconds);
+    // As Wait, with the timeout in milliseconds.
+    bool WaitMilliseconds(int64_t milliseconds);
 
 private:
     bool _signalled = false;

@@ -104,31 +104,32 @@ TEST(TimedLockGuardTest, WaitingIsMeasuredFromTheRequest) {
     EXPECT_EQ(capture.Count(L"holder"), 0u);
 }
 
-// Takes the lock again, as a callback into a socket does while its lock is held.
-void TakeAgain(NamedMutex& lock) {
-    TimedLockGuard inner(lock, L"Close");
+// True when this thread could take the lock (it is released again at once).
+bool TakeAndRelease(NamedMutex& lock) {
+    if (!lock.try_lock())
+        return false;
+    lock.unlock();
+    return true;
 }
 
-bool OtherThreadCanTake(NamedMutex& lock) {
-    bool taken = false;
-    std::thread other([&] {
-        if (lock.try_lock()) {
-            taken = true;
-            lock.unlock();
-        }
-    });
-    other.join();
-    return taken;
+// A second guard on a recursive lock this thread holds; the analysis knows no recursive locks.
+void GuardAgain(NamedMutex& lock) NO_THREAD_SAFETY_ANALYSIS {
+    TimedLockGuard inner(lock, L"Close");
 }
 
 TEST(TimedLockGuardTest, RecursiveLockIsHeldUntilTheOuterGuardEnds) {
     NamedMutex lock(L"TcpSock::_SockMutex", true);
+    std::atomic<bool> taken{false};
     {
         TimedLockGuard outer(lock, L"");
-        TakeAgain(lock);
-        EXPECT_FALSE(OtherThreadCanTake(lock));
+        GuardAgain(lock);
+        std::thread other([&] { taken = TakeAndRelease(lock); });
+        other.join();
+        EXPECT_FALSE(taken);
     }
-    EXPECT_TRUE(OtherThreadCanTake(lock));
+    std::thread other([&] { taken = TakeAndRelease(lock); });
+    other.join();
+    EXPECT_TRUE(taken);
 }
 
 } // namespace

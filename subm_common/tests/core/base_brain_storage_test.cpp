@@ -67,6 +67,7 @@ public:
         this->hub = hub;
         this->store = store;
     }
+    void DetachHub() override { hub = nullptr; }
 
     Core::BaseBrain* hub = nullptr;
     std::shared_ptr<Storage::IKeyStorage> store;
@@ -109,6 +110,7 @@ TEST_F(BaseBrainStorageTest, HandsTheStoreToFilerAndLoggerInOrder) {
     hub->Deinit();
     hub.reset();
     EXPECT_EQ(_filer->calls.back(), L"RemoveStorage 3");
+    EXPECT_EQ(logger->hub, nullptr);
 }
 
 TEST_F(BaseBrainStorageTest, ClearFlagEmptiesLoadedStoreThenInitialValuesAreStored) {

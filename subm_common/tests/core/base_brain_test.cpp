@@ -4,9 +4,11 @@
 #include "platform/current_thread.h"
 #include "storage/key_storage_self_check.h"
 #include "storage/test_records.h"
+#include "support/gate.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "sync/do_void_func_event.h"
+#include "sync/event_ids.h"
 
 #include "json/json_exception.h"
 #include <atomic>
@@ -23,45 +25,26 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 60s;
+// Ids of the generic hub tests; the program uses none of them.
+constexpr int32_t kTestEventId = 5;
+constexpr int32_t kOtherTestEventId = 12;
+constexpr int32_t kUnhandledTestEventId = 13;
 
-// A gate that one thread waits at until another opens it.
-class Gate {
-public:
-    void Open() {
-        {
-            std::lock_guard lock(_mutex);
-            _open = true;
-        }
-        _cv.notify_all();
-    }
-    bool Wait(std::chrono::milliseconds deadline = kDeadline) {
-        std::unique_lock lock(_mutex);
-        return _cv.wait_for(lock, deadline, [&] { return _open; });
-    }
-    bool IsOpen() {
-        std::lock_guard lock(_mutex);
-        return _open;
-    }
+using test::Gate;
 
-private:
-    std::mutex _mutex;
-    std::condition_variable _cv;
-    bool _open = false;
-};
-
-// Records what the hub's handlers saw, with the threads they ran on.
+// Records what the hub's handlers saw, with the threads they ran on. Notifies under the lock, so a
+// waiter that returns never races with the notification.
 struct Seen {
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<int> items;
     std::vector<uint32_t> threads;
 
+    // Notifies under the lock: a waiter that has seen its count may destroy this at once.
     void Add(int item) {
-        {
-            std::lock_guard lock(mutex);
-            items.push_back(item);
-            threads.push_back(os::GetCurrentThreadId());
-        }
+        std::lock_guard lock(mutex);
+        items.push_back(item);
+        threads.push_back(os::GetCurrentThreadId());
         cv.notify_all();
     }
     bool WaitCount(size_t n) {
@@ -104,6 +87,8 @@ protected:
     }
 
     test::TempDir _dir;
+    // Before the hub: handlers that record into it may run until the hub is stopped and gone.
+    Seen _seen;
     std::unique_ptr<Core::BaseBrain> _hub;
 };
 
@@ -117,49 +102,46 @@ TEST_F(BaseBrainTest, CreatesStorageBackupAndOperationLogDirectories) {
 }
 
 TEST_F(BaseBrainTest, HandlersRunInOrderOnHubThreadForPostAndCallerThreadForSend) {
-    Seen seen;
-    _hub->Subscribe(7, [&](const Sync::Event&) { seen.Add(1); });
-    _hub->Subscribe(7, [&](const Sync::Event&) { seen.Add(2); });
-    _hub->Send(std::make_shared<Sync::Event>(8));
-    _hub->Send(std::make_shared<Sync::Event>(7));
+    _hub->Subscribe(kTestEventId, [&](const Sync::Event&) { _seen.Add(1); });
+    _hub->Subscribe(kTestEventId, [&](const Sync::Event&) { _seen.Add(2); });
+    _hub->Send(std::make_shared<Sync::Event>(kUnhandledTestEventId));
+    _hub->Send(std::make_shared<Sync::Event>(kTestEventId));
     ASSERT_TRUE(_hub->Init().IsOk());
     ASSERT_TRUE(_hub->Start().IsOk());
-    _hub->Post(std::make_shared<Sync::Event>(7));
-    ASSERT_TRUE(seen.WaitCount(4));
-    std::lock_guard lock(seen.mutex);
-    EXPECT_EQ(seen.items, (std::vector<int>{1, 2, 1, 2}));
-    EXPECT_EQ(seen.threads[0], os::GetCurrentThreadId());
-    EXPECT_EQ(seen.threads[1], os::GetCurrentThreadId());
-    EXPECT_EQ(seen.threads[2], _hub->GetHubThreadId());
-    EXPECT_EQ(seen.threads[3], _hub->GetHubThreadId());
+    _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
+    ASSERT_TRUE(_seen.WaitCount(4));
+    std::lock_guard lock(_seen.mutex);
+    EXPECT_EQ(_seen.items, (std::vector<int>{1, 2, 1, 2}));
+    EXPECT_EQ(_seen.threads[0], os::GetCurrentThreadId());
+    EXPECT_EQ(_seen.threads[1], os::GetCurrentThreadId());
+    EXPECT_EQ(_seen.threads[2], _hub->GetHubThreadId());
+    EXPECT_EQ(_seen.threads[3], _hub->GetHubThreadId());
     EXPECT_NE(_hub->GetHubThreadId(), os::GetCurrentThreadId());
 }
 
 TEST_F(BaseBrainTest, EventsPostedBeforeStartComeFirstThenStarted) {
-    Seen seen;
-    _hub->Subscribe(5, [&](const Sync::Event&) { seen.Add(5); });
-    _hub->Subscribe(Core::kBrainStartedEventId, [&](const Sync::Event&) { seen.Add(0); });
-    _hub->Post(std::make_shared<Sync::Event>(5));
-    _hub->Post(std::make_shared<Sync::Event>(5));
+    _hub->Subscribe(kTestEventId, [&](const Sync::Event&) { _seen.Add(5); });
+    _hub->Subscribe(Sync::kBrainStartedEventId, [&](const Sync::Event&) { _seen.Add(0); });
+    _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
+    _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
     _hub->Start();
-    ASSERT_TRUE(seen.WaitCount(3));
-    EXPECT_EQ(seen.Items(), (std::vector<int>{5, 5, 0}));
+    ASSERT_TRUE(_seen.WaitCount(3));
+    EXPECT_EQ(_seen.Items(), (std::vector<int>{5, 5, 0}));
 }
 
 TEST_F(BaseBrainTest, StopDeliversQueuedEventsThenStoppingOnCallerAndDropsLaterPosts) {
-    Seen seen;
-    _hub->Subscribe(5, [&](const Sync::Event&) { seen.Add(5); });
-    _hub->Subscribe(Core::kBrainStoppingEventId, [&](const Sync::Event&) { seen.Add(3); });
+    _hub->Subscribe(kTestEventId, [&](const Sync::Event&) { _seen.Add(5); });
+    _hub->Subscribe(Sync::kBrainStoppingEventId, [&](const Sync::Event&) { _seen.Add(3); });
     _hub->Start();
     for (int i = 0; i < 100; ++i)
-        _hub->Post(std::make_shared<Sync::Event>(5));
+        _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
     _hub->Stop();
-    _hub->Post(std::make_shared<Sync::Event>(5));
+    _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
     std::vector<int> expected(100, 5);
     expected.push_back(3);
-    std::lock_guard lock(seen.mutex);
-    EXPECT_EQ(seen.items, expected);
-    EXPECT_EQ(seen.threads.back(), os::GetCurrentThreadId());
+    std::lock_guard lock(_seen.mutex);
+    EXPECT_EQ(_seen.items, expected);
+    EXPECT_EQ(_seen.threads.back(), os::GetCurrentThreadId());
     EXPECT_EQ(_hub->GetHubThreadId(), 0u);
 }
 
@@ -219,13 +201,13 @@ TEST_F(BaseBrainTest, DoVoidFuncSyncGivesUpFunctionNotStartedInTime) {
         release.Wait();
     });
     ASSERT_TRUE(busy.Wait());
-    _hub->SetReplyTimeout(50ms);
+    _hub->SetReplyTimeoutForTest(50ms);
     std::atomic<bool> ran{false};
     _hub->DoVoidFuncSync([&] { ran = true; });
     EXPECT_TRUE(capture.WaitFor(L"Reply timeout"));
     EXPECT_EQ(capture.Count(L"Core::BaseBrain::DoVoidFuncSync"), 1u);
     release.Open();
-    _hub->SetReplyTimeout(Core::BaseBrain::kReplyTimeout);
+    _hub->SetReplyTimeoutForTest(Core::BaseBrain::kReplyTimeout);
     Drain();
     EXPECT_FALSE(ran);
 }
@@ -233,7 +215,7 @@ TEST_F(BaseBrainTest, DoVoidFuncSyncGivesUpFunctionNotStartedInTime) {
 TEST_F(BaseBrainTest, DoVoidFuncSyncWaitsForFunctionRunningPastTheDeadline) {
     test::LogCapture capture;
     _hub->Start();
-    _hub->SetReplyTimeout(50ms);
+    _hub->SetReplyTimeoutForTest(50ms);
     Gate started, release;
     std::atomic<bool> finished{false};
     auto caller = std::async(std::launch::async, [&] {
@@ -273,7 +255,9 @@ TEST_F(BaseBrainTest, StopWithoutStartReleasesWaitingCaller) {
 
 TEST_F(BaseBrainTest, DestructionWithoutStartReleasesWaitingCaller) {
     bool ran = false;
-    auto caller = std::async(std::launch::async, [&] { _hub->DoVoidFuncSync([&] { ran = true; }); });
+    // The caller keeps its own pointer: the test clears _hub while the caller runs.
+    Core::BaseBrain* hub = _hub.get();
+    auto caller = std::async(std::launch::async, [&ran, hub] { hub->DoVoidFuncSync([&] { ran = true; }); });
     EXPECT_EQ(caller.wait_for(20ms), std::future_status::timeout);
     _hub.reset();
     ASSERT_EQ(caller.wait_for(kDeadline), std::future_status::ready);
@@ -282,14 +266,14 @@ TEST_F(BaseBrainTest, DestructionWithoutStartReleasesWaitingCaller) {
 
 TEST_F(BaseBrainTest, ThrowingHandlerIsReportedAndTheHubGoesOn) {
     test::LogCapture capture;
-    Seen seen;
-    _hub->Subscribe(5, [](const Sync::Event&) { throw JSON::Exception("member missing"); });
-    _hub->Subscribe(6, [&](const Sync::Event&) { seen.Add(6); });
+    _hub->Subscribe(kTestEventId, [](const Sync::Event&) { throw JSON::Exception("member missing"); });
+    _hub->Subscribe(kOtherTestEventId, [&](const Sync::Event&) { _seen.Add(6); });
     _hub->Start();
-    _hub->Post(std::make_shared<Sync::Event>(5));
-    _hub->Post(std::make_shared<Sync::Event>(6));
-    ASSERT_TRUE(seen.WaitCount(1));
-    EXPECT_TRUE(capture.WaitFor(L"Exception in the handling of event 5: member missing"));
+    _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
+    _hub->Post(std::make_shared<Sync::Event>(kOtherTestEventId));
+    ASSERT_TRUE(_seen.WaitCount(1));
+    EXPECT_TRUE(capture.WaitFor(L"Exception in the handling of event " + std::to_wstring(kTestEventId) +
+                                L": member missing"));
 }
 
 TEST_F(BaseBrainTest, ThrowingSyncFunctionStillReleasesItsCaller) {
@@ -305,22 +289,21 @@ TEST_F(BaseBrainTest, ThrowingSyncFunctionStillReleasesItsCaller) {
 
 TEST_F(BaseBrainTest, ThrowingStoppingHandlerDoesNotLeaveStop) {
     test::LogCapture capture;
-    _hub->Subscribe(Core::kBrainStoppingEventId, [](const Sync::Event&) { throw JSON::Exception("late"); });
+    _hub->Subscribe(Sync::kBrainStoppingEventId, [](const Sync::Event&) { throw JSON::Exception("late"); });
     _hub->Start();
     _hub->Stop();
-    EXPECT_TRUE(capture.WaitFor(L"event 110003: late"));
+    EXPECT_TRUE(capture.WaitFor(L"event " + std::to_wstring(Sync::kBrainStoppingEventId) + L": late"));
 }
 
 TEST_F(BaseBrainTest, StopOnHubThreadIsRefused) {
     test::LogCapture capture;
-    Seen seen;
-    _hub->Subscribe(5, [&](const Sync::Event&) {
+    _hub->Subscribe(kTestEventId, [&](const Sync::Event&) {
         _hub->Stop();
-        seen.Add(5);
+        _seen.Add(5);
     });
     _hub->Start();
-    _hub->Post(std::make_shared<Sync::Event>(5));
-    ASSERT_TRUE(seen.WaitCount(1));
+    _hub->Post(std::make_shared<Sync::Event>(kTestEventId));
+    ASSERT_TRUE(_seen.WaitCount(1));
     EXPECT_TRUE(capture.WaitFor(L"Stop called on the hub thread"));
     EXPECT_NE(_hub->GetHubThreadId(), 0u);
     Drain();
@@ -337,11 +320,11 @@ TEST_F(BaseBrainTest, DeinitDeletesControllersInIdOrderAndDropsHandlers) {
     _hub->_controllers[2] = new Recorder(2, &deleted);
     _hub->_controllers[1] = new Recorder(1, &deleted);
     int calls = 0;
-    _hub->Subscribe(5, [&](const Sync::Event&) { ++calls; });
+    _hub->Subscribe(kTestEventId, [&](const Sync::Event&) { ++calls; });
     _hub->Deinit();
     EXPECT_EQ(deleted, (std::vector<int32_t>{1, 2}));
     EXPECT_TRUE(_hub->_controllers.empty());
-    _hub->Send(std::make_shared<Sync::Event>(5));
+    _hub->Send(std::make_shared<Sync::Event>(kTestEventId));
     EXPECT_EQ(calls, 0);
 }
 

@@ -52,7 +52,7 @@ Outcome Split(const std::string& stream, const std::vector<size_t>& cuts, size_t
     CollectingSink sink;
     StreamParser s(nullptr, &sink);
     if (maxFrame)
-        s.SetMaxFrameBytes(maxFrame);
+        s.SetMaxFrameBytesForTest(maxFrame);
     Outcome out;
     size_t from = 0;
     for (size_t cut : cuts) {
@@ -199,7 +199,7 @@ TEST(JsonStreamParser, LongFrameCutAtEveryPosition) {
 TEST(JsonStreamParser, PeerWithoutNulReportsOnceAndRecovers) {
     CollectingSink sink;
     StreamParser s(nullptr, &sink);
-    s.SetMaxFrameBytes(1000);
+    s.SetMaxFrameBytesForTest(1000);
     const std::string block(4096, 'a');
     Outcome out;
     for (int i = 0; i < 256; ++i)

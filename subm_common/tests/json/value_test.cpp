@@ -206,7 +206,8 @@ TEST(JsonValue, CopyIsDeep) {
     EXPECT_EQ(a.ConstItem(L"x").ConstItem(0).AsString(), L"deep");
     Value c;
     c = b;
-    c = c;
+    Value& same = c;
+    c = same; // assignment to itself keeps the value
     EXPECT_EQ(c.ConstItem(L"x").ConstItem(0).AsString(), L"changed");
 }
 

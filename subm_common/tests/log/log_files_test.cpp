@@ -43,10 +43,10 @@ protected:
     // Makes the log with quick clean-ups and waits until a clean-up has run over the folder.
     std::shared_ptr<CDebugLog> MakeAndClean() {
         auto log = Make();
-        log->SetCleanupPause(0);
+        log->SetCleanupPauseForTest(0);
         log->Flush(); // the writer has started and scheduled its first clean-up
         log->WaitCleanupIdle();
-        log->ScheduleCleanup(); // the first one may have run before the pause was shortened
+        log->ScheduleCleanupForTest(); // the first one may have run before the pause was shortened
         log->WaitCleanupIdle();
         return log;
     }

@@ -3,19 +3,12 @@
 #include "net/base_sock.h"
 #include "platform/sleep.h"
 #include "platform/socket_poll.h"
-
-#include <thread>
+#include "support/wait_until.h"
 
 namespace nettest {
 
 bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds deadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return test::WaitUntil(pred, deadline);
 }
 
 Network::SockAddr Loopback(int port, const wchar_t* host) {

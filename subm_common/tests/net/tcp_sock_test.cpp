@@ -130,11 +130,7 @@ TEST_F(TcpSockTest, ConnectThatHangsFailsWithATimeoutAfterItsBound) {
 }
 
 TEST(TcpSockDefaults, ConnectBoundIsTwentySecondsUnlessSet) {
-    EXPECT_EQ(Network::GetDefaultConnectTimeoutMs(), 20000u);
-    Network::SetDefaultConnectTimeoutMs(500);
-    EXPECT_EQ(Network::GetDefaultConnectTimeoutMs(), 500u);
-    Network::SetDefaultConnectTimeoutMs(0);
-    EXPECT_EQ(Network::GetDefaultConnectTimeoutMs(), 20000u);
+    EXPECT_EQ(TcpSockParams().connectTimeoutMs, 20000u);
 }
 
 TEST_F(TcpSockTest, OpenFailuresGiveTheirTexts) {
@@ -256,7 +252,7 @@ TEST_F(TcpSockTest, FullSendQueueFailsTheLink) {
     RawSocket peer;
     auto socket = Connect(recorder, peer);
     auto* tcp = dynamic_cast<TcpSock*>(socket.get());
-    tcp->SetSendQueueLimit(1024 * 1024);
+    tcp->SetSendQueueLimitForTest(1024 * 1024);
     const std::vector<uint8_t> block = Pattern(64 * 1024);
     ErrInfo err = ERR_INFO("test");
     for (int i = 0; i < 10000 && err.IsOk(); ++i)

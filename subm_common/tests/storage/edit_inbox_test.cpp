@@ -6,14 +6,13 @@
 #include "support/file_text.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -43,7 +42,7 @@ protected:
     }
     void MakeHub(std::chrono::milliseconds idleWait = kNoIdlePasses) {
         _filer = Storage::KeyStorageFiler::Create();
-        _filer->SetIdleWait(idleWait);
+        _filer->SetIdleWaitForTest(idleWait);
         Storage::KeyStorageLogger::Settings settings;
         settings.delay = 20ms;
         settings.wakeInterval = 10ms;
@@ -60,15 +59,6 @@ protected:
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
     Storage::ValuePtr Stored(const std::wstring& key) { return _hub->_keyStorageProxy->Get(key); }
     int Pass() { return _filer->ProcessEditInbox(0); }
-    static bool WaitUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
 
     test::RegisteredTestTypes _types;
     test::TempDir _dir;
@@ -82,11 +72,11 @@ TEST_F(EditInboxTest, DroppedKeyFileIsStoredRewrittenJournalledAndRemoved) {
     MakeHub(20ms);
     _hub->_keyStorageProxy->Set(L"AudioConfig0", test::MakeCounter(1), nullptr);
     const std::string keyFile = _dir.File("storage/Counter-AudioConfig0.json");
-    ASSERT_TRUE(WaitUntil([&] { return Exists(keyFile); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return Exists(keyFile); }));
     const std::string dropped = Inbox("Counter-AudioConfig0.json");
     ASSERT_TRUE(test::WriteFileText(dropped, Envelope("AudioConfig0", 5)));
 
-    ASSERT_TRUE(WaitUntil([&] { return !Exists(dropped); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return !Exists(dropped); }));
     EXPECT_EQ(test::CountOf(Stored(L"AudioConfig0")), 5);
     _filer->WaitIdle();
     EXPECT_EQ(test::ReadFileText(keyFile), Envelope("AudioConfig0", 5));

@@ -61,7 +61,7 @@ TEST_F(HubStorageTest, LoadingAtStartRewritesNothingAndJournalsNothing) {
     const auto written = std::filesystem::last_write_time(loaded);
 
     auto filer = Storage::KeyStorageFiler::Create();
-    filer->SetIdleWait(10ms);
+    filer->SetIdleWaitForTest(10ms);
     Storage::KeyStorageLogger::Settings settings;
     settings.delay = 10ms;
     settings.wakeInterval = 5ms;

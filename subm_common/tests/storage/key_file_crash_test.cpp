@@ -3,6 +3,7 @@
 #include "storage/key_storage_filer.h"
 #include "storage/platform/child_process.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <chrono>
 #include <filesystem>
@@ -34,13 +35,7 @@ protected:
         return store->Get(test::kCrashKey);
     }
     static bool WaitForFile(const std::string& path) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!std::filesystem::exists(path)) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
+        return test::WaitUntil([&] { return std::filesystem::exists(path); }, 30s);
     }
 
     test::RegisteredTestTypes _types;

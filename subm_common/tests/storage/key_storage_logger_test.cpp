@@ -5,6 +5,7 @@
 #include "support/file_text.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -59,13 +59,7 @@ protected:
         return lines;
     }
     bool WaitForLines(size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (Journal().size() < count) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
+        return test::WaitUntil([&] { return Journal().size() >= count; });
     }
 
     test::RegisteredTestTypes _types;
@@ -160,7 +154,7 @@ TEST_F(KeyStorageLoggerTest, RotationNeverDeletesTheSegmentBeingWritten) {
     _totalLimit = 3000;
     StartLogger(0ms);
     auto log = _logger->GetLog();
-    log->SetCleanupPause(0);
+    log->SetCleanupPauseForTest(0);
     std::set<std::wstring> segments;
     for (int i = 0; i < 60 && segments.size() < 4; ++i) {
         auto operation = Storage::NewSystemOperationInfo(L"Operation" + std::to_wstring(i));

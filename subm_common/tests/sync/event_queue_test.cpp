@@ -1,11 +1,14 @@
 #include "platform/current_thread.h"
+#include "support/gate.h"
 #include "support/log_capture.h"
 #include "sync/event_queue.h"
 
 #include "json/json_exception.h"
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -17,16 +20,17 @@ using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 60s;
 constexpr int32_t kIdleId = 99;
+// How long a step that must wait is watched before it is let go.
+constexpr auto kHeldMs = 20ms;
 
 // Records every event it receives.
 class Recorder : public Sync::IEventListener {
 public:
+    // Notifies under the lock: a waiter may destroy the recorder as soon as it can see the event.
     void OnEvent(const Sync::EventPtr& event) override {
-        {
-            std::lock_guard lock(_mutex);
-            _ids.push_back(event->GetId());
-            _threads.push_back(os::GetCurrentThreadId());
-        }
+        std::lock_guard lock(_mutex);
+        _ids.push_back(event->GetId());
+        _threads.push_back(os::GetCurrentThreadId());
         _cv.notify_all();
     }
     bool WaitCount(size_t n) {
@@ -263,16 +267,26 @@ TEST(EventQueue, IdleHandlerMayQueueEvents) {
     EXPECT_TRUE(queue.Stop(true).IsOk());
 }
 
+// With the wait limit cut to a few milliseconds, a queue whose timeout is just above the limit never
+// delivers the idle event, while one whose timeout is the limit itself delivers it after each wait.
 TEST(EventQueue, TimeoutAboveLimitDeliversNoIdleEvent) {
-    Sync::EventQueue queue;
-    Recorder recorder;
-    queue.AddListener(&recorder);
-    queue.SetTimeout(Sync::EventQueue::kMaxTimeoutMs + 1, MakeEvent(kIdleId));
-    ASSERT_TRUE(queue.Start().IsOk());
-    queue.OnEvent(MakeEvent(1));
-    ASSERT_TRUE(recorder.WaitCount(1));
-    EXPECT_TRUE(queue.Stop(true).IsOk());
-    EXPECT_EQ(recorder.Ids(), (std::vector<int32_t>{1}));
+    constexpr int32_t kLimitMs = 10;
+    constexpr size_t kWaitsWatched = 10;
+    Recorder atLimitRecorder, aboveLimitRecorder;
+    Sync::EventQueue atLimit(kLimitMs), aboveLimit(kLimitMs);
+    atLimit.AddListener(&atLimitRecorder);
+    aboveLimit.AddListener(&aboveLimitRecorder);
+    atLimit.SetTimeout(kLimitMs, MakeEvent(kIdleId));
+    aboveLimit.SetTimeout(kLimitMs + 1, MakeEvent(kIdleId));
+    ASSERT_TRUE(aboveLimit.Start().IsOk());
+    ASSERT_TRUE(atLimit.Start().IsOk());
+    // Each idle event of the one queue stands for at least one full wait of the other.
+    EXPECT_TRUE(atLimitRecorder.WaitIdCount(kIdleId, kWaitsWatched));
+    aboveLimit.OnEvent(MakeEvent(1));
+    ASSERT_TRUE(aboveLimitRecorder.WaitCount(1));
+    EXPECT_TRUE(aboveLimit.Stop(true).IsOk());
+    EXPECT_TRUE(atLimit.Stop(true).IsOk());
+    EXPECT_EQ(aboveLimitRecorder.Ids(), (std::vector<int32_t>{1}));
 }
 
 TEST(EventQueue, ThrowingListenerIsReportedAndDeliveryGoesOn) {
@@ -319,15 +333,36 @@ TEST(EventQueue, StopFromTheWorkerFails) {
     EXPECT_EQ(stopper.text, L"EventQueue cannot be stopped from its own thread");
 }
 
+// The destructor waits for the event being delivered and delivers what was queued before it; once it
+// has returned no worker is left to reach a listener.
 TEST(EventQueue, DestructorStopsARunningWorker) {
     Recorder recorder;
-    {
-        Sync::EventQueue queue;
-        queue.AddListener(&recorder);
-        ASSERT_TRUE(queue.Start().IsOk());
-        queue.OnEvent(MakeEvent(1));
-    }
-    EXPECT_LE(recorder.Ids().size(), 1u);
+    test::Gate delivering, release;
+    struct Holder : Sync::IEventListener {
+        test::Gate* delivering = nullptr;
+        test::Gate* release = nullptr;
+        void OnEvent(const Sync::EventPtr& event) override {
+            if (event->GetId() != 1)
+                return;
+            delivering->Open();
+            release->Wait();
+        }
+    } holder;
+    holder.delivering = &delivering;
+    holder.release = &release;
+    auto queue = std::make_unique<Sync::EventQueue>();
+    queue->AddListener(&holder);
+    queue->AddListener(&recorder);
+    ASSERT_TRUE(queue->Start().IsOk());
+    queue->OnEvent(MakeEvent(1));
+    EXPECT_TRUE(delivering.Wait());
+    queue->OnEvent(MakeEvent(2));
+    queue->OnEvent(MakeEvent(3));
+    auto destroyer = std::async(std::launch::async, [&queue] { queue.reset(); });
+    EXPECT_EQ(destroyer.wait_for(kHeldMs), std::future_status::timeout);
+    release.Open();
+    ASSERT_EQ(destroyer.wait_for(kDeadline), std::future_status::ready);
+    EXPECT_EQ(recorder.Ids(), (std::vector<int32_t>{1, 2, 3}));
 }
 
 } // namespace

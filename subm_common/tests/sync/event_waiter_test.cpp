@@ -18,11 +18,26 @@ TEST(EventWaiter, SignalBeforeWaitIsConsumedOnce) {
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(990));
 }
 
+TEST(EventWaiter, MillisecondWaitEndsAfterItsTimeoutOrAtTheSignal) {
+    EventWaiter w;
+    const auto start = Clock::now();
+    EXPECT_FALSE(w.WaitMilliseconds(30));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(30));
+    w.Signal();
+    EXPECT_TRUE(w.WaitMilliseconds(60000));
+    EXPECT_FALSE(w.WaitMilliseconds(0));
+    EXPECT_FALSE(w.WaitMilliseconds(-5));
+    std::thread t([&] { w.Signal(); });
+    EXPECT_TRUE(w.WaitMilliseconds(INT64_MAX));
+    t.join();
+}
+
 TEST(EventWaiter, ZeroOrNegativeDoesNotWait) {
     EventWaiter w;
     const auto start = Clock::now();
     EXPECT_FALSE(w.Wait(0));
     EXPECT_FALSE(w.Wait(-5));
+    EXPECT_FALSE(w.Wait(INT64_MIN));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
     w.Signal();
     EXPECT_TRUE(w.Wait(0));

@@ -1,3 +1,4 @@
+#include "support/gate.h"
 #include "timer/simple_timer.h"
 
 #include <atomic>
@@ -17,11 +18,10 @@ using Clock = std::chrono::steady_clock;
 // Records the order in which timers fire and lets a test wait for a count.
 class FireLog {
 public:
+    // Notifies under the lock: a waiter may destroy the log as soon as it can see the id.
     void Add(int id) {
-        {
-            std::lock_guard lock(_m);
-            _ids.push_back(id);
-        }
+        std::lock_guard lock(_m);
+        _ids.push_back(id);
         _cv.notify_all();
     }
     bool WaitCount(size_t n, std::chrono::milliseconds deadline = 20s) {
@@ -39,26 +39,7 @@ private:
     std::vector<int> _ids;
 };
 
-// A gate the test opens; callbacks block on it.
-class Gate {
-public:
-    void Open() {
-        {
-            std::lock_guard lock(_m);
-            _open = true;
-        }
-        _cv.notify_all();
-    }
-    void Wait() {
-        std::unique_lock lock(_m);
-        _cv.wait(lock, [&] { return _open; });
-    }
-
-private:
-    std::mutex _m;
-    std::condition_variable _cv;
-    bool _open = false;
-};
+using test::Gate;
 
 TEST(SimpleTimer, EqualDeadlinesFireInArmingOrder) {
     FireLog log;

@@ -7,11 +7,14 @@
 #include "messages/json_msg_simple.h"
 #include "net/json/i_json_tcp_connect.h"
 #include "net/json/json_msg.h"
+#include "net/sock_addr.h"
 #include "records/record_types.h"
 #include "storage/typed_values.h"
 #include "support/temp_dir.h"
+#include "sync/event_ids.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,11 +72,25 @@ struct FakeClient final : BrvClient::IAbonentJsonClient {
     }
 };
 
+// A connected socket that only tells its parameters.
+struct FakeSock final : Network::ITcpSock {
+    Network::TcpSockParams params;
+    ErrInfo Open(const Network::TcpSockParams&) override { return ERR_INFO("Fake::Open"); }
+    void Close() override {}
+    void Destroy() override {}
+    ErrInfo Send(std::shared_ptr<Network::Packet>) override { return ERR_INFO("Fake::Send"); }
+    ErrInfo Send(const void*, uint64_t) override { return ERR_INFO("Fake::Send"); }
+    const Network::TcpSockParams& GetParams() override { return params; }
+    Network::TcpState GetState() override { return Network::TcpState::Connected; }
+};
+
+// The server client's first link, to server A on network 1; without a socket unless given one.
 struct FakeLink final : Network::IJsonTcpConnect {
     std::vector<std::shared_ptr<Network::JsonMsg>> posted;
+    std::shared_ptr<FakeSock> socket;
     void SetPeerId(const std::wstring&) override {}
     std::wstring GetPeerId() override { return L"A#Brevant-JSON-client.0"; }
-    std::shared_ptr<Network::ITcpSock> GetSocket() override { return nullptr; }
+    std::shared_ptr<Network::ITcpSock> GetSocket() override { return socket; }
     bool IsOutgoing() override { return true; }
     Network::TcpState GetState() override { return Network::TcpState{2}; }
     uint64_t GetLastRecvTime() override { return 0; }
@@ -110,7 +127,7 @@ protected:
         Store(DesktopConfigKey(), c);
         ASSERT_TRUE(brain->Init().IsOk());
         // The start event's handlers, run here on the test thread as the hub thread would.
-        brain->Send(std::make_shared<Sync::EventBase<Core::kBrainStartedEventId>>());
+        brain->Send(std::make_shared<Sync::EventBase<Sync::kBrainStartedEventId>>());
     }
     void TearDown() override { brain->Deinit(); }
     std::shared_ptr<const DesktopConfigValue> Config() {
@@ -238,6 +255,59 @@ TEST_F(ControllerTest, NewLinkListResetsConnectedState) {
     EXPECT_EQ(client->configs.back()[0].ServerAddress, L"127.0.1.3");
 }
 
+// A link of the replaced list may still bring up "connect" or come up itself before the server client
+// drops it (without an event); only links of the new list count.
+struct ReplacedListCase {
+    const char* name;
+    std::function<void(DesktopConfig&)> edit;
+    bool linkKept;
+};
+
+void PrintTo(const ReplacedListCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ControllerReplacedListTest : public ControllerTest,
+                                   public testing::WithParamInterface<ReplacedListCase> {};
+
+TEST_P(ControllerReplacedListTest, OnlyLinksOfTheNewListCount) {
+    link->socket = std::make_shared<FakeSock>();
+    link->socket->params.localAddr = Network::SockAddr(L"127.0.1.10", 0);
+    Receive(Connect(0));
+    ASSERT_TRUE(State()->ConnectedToServer);
+    auto c = std::make_shared<DesktopConfigValue>(*Config());
+    GetParam().edit(*c);
+    Store(DesktopConfigKey(), c);
+    ASSERT_FALSE(State()->ConnectedToServer);
+    const size_t requests = client->SentOf<JsonMsgReqConversationsList>().size();
+
+    Receive(Connect(0));
+    client->links = {{L"127.0.1.1", 15351, 2}};
+    brain->Send(std::make_shared<BrvClient::ServerTcpConnectEvent>(link));
+    const bool kept = GetParam().linkKept;
+    EXPECT_EQ(State()->ConnectedToServer, kept);
+    EXPECT_EQ(client->SentOf<JsonMsgReqConversationsList>().size(), requests + (kept ? 1 : 0));
+    EXPECT_EQ(link->posted.size(), kept ? 1u : 0u); // the login
+    EXPECT_EQ(client->SentOf<JsonMsgConnectState>().size(), kept ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ControllerReplacedListTest,
+    testing::Values(
+        ReplacedListCase{"EmptyList",
+                         [](DesktopConfig& c) {
+                             c.ServerIpAddrA1.clear();
+                             c.ServerIpAddrB2.clear();
+                         },
+                         false},
+        ReplacedListCase{"ServerMoved", [](DesktopConfig& c) { c.ServerIpAddrA1 = L"127.0.1.3"; }, false},
+        ReplacedListCase{"PortChanged", [](DesktopConfig& c) { c.ServerJsonPortA = 15400; }, false},
+        ReplacedListCase{"OwnAddressChanged", [](DesktopConfig& c) { c.DesktopIpAddr1 = L"127.0.1.11"; },
+                         false},
+        ReplacedListCase{"OnlyTheOtherServerMoved", [](DesktopConfig& c) { c.ServerIpAddrB2 = L"127.0.2.3"; },
+                         true}),
+    [](const testing::TestParamInfo<ReplacedListCase>& info) { return info.param.name; });
+
 TEST_F(ControllerTest, ServerModeSwitchesTheActiveServer) {
     Receive(Connect(0));
     auto mode = std::make_shared<JsonMsgServerMode>();
@@ -264,8 +334,16 @@ TEST_F(ControllerTest, TalkRequestsGoOutOnlyWithAConnectedLink) {
     EXPECT_EQ(actions[0]->SelfState, 3);
 }
 
+TEST_F(ControllerTest, ConfigStoredAfterDeinitReachesNoController) {
+    brain->Deinit();
+    auto moved = std::make_shared<DesktopConfigValue>(*Config());
+    moved->ServerIpAddrA1 = L"127.0.1.3";
+    Store(DesktopConfigKey(), moved);
+    EXPECT_EQ(client->configs.size(), 1u);
+}
+
 TEST_F(ControllerTest, StoppingStopsTheClient) {
-    brain->Send(std::make_shared<Sync::EventBase<Core::kBrainStoppingEventId>>());
+    brain->Send(std::make_shared<Sync::EventBase<Sync::kBrainStoppingEventId>>());
     EXPECT_EQ(client->stops, 1);
 }
 

@@ -10,6 +10,7 @@
 #include "support/fake_intercom_server.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "sync/event_ids.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ BrvClient::AbonentJsonClientTimings FastTimings() {
     return timings;
 }
 
-// The lists the brain hands on as events 7 and 8, kept until the end of the test.
+// The lists the brain hands on as list reset and list update events, kept until the end of the test.
 struct ListEvents {
     std::mutex mutex;
     std::vector<std::shared_ptr<ConversationList>> resets;
@@ -98,11 +99,11 @@ protected:
         if (edit)
             edit(*c);
         brain->_keyStorage->Set(DesktopConfigKey(), c, nullptr);
-        brain->Subscribe(kAbonentListResetEventId, [this](const Sync::Event& e) {
+        brain->Subscribe(Sync::kAbonentListResetEventId, [this](const Sync::Event& e) {
             std::lock_guard lock(lists.mutex);
             lists.resets.push_back(static_cast<const AbonentListResetEvent&>(e).List);
         });
-        brain->Subscribe(kAbonentListUpdatedEventId, [this](const Sync::Event& e) {
+        brain->Subscribe(Sync::kAbonentListUpdatedEventId, [this](const Sync::Event& e) {
             const auto& update = static_cast<const AbonentListUpdatedEvent&>(e);
             std::lock_guard lock(lists.mutex);
             lists.updates.emplace_back(update.Changed, update.Deleted);

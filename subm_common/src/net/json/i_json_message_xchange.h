@@ -1,6 +1,7 @@
 #pragma once
 
 #include "error/err_info.h"
+#include "net/i_tcp_sock.h"
 #include "net/json/i_json_tcp_connect.h"
 
 #include <cstdint>
@@ -37,6 +38,8 @@ struct JsonMessageXchangeConfig {
     uint32_t idleSendIntervalMs = 0;                 // 0: no "idle" is sent
     uint32_t replyTimeoutMs = kReplyTimeoutMs;       // IJsonTcpConnect::Send
     uint32_t idleCheckPeriodMs = kIdleCheckPeriodMs; // between the end of one idle check and the next
+    // How long an outgoing connect may take before it fails with a timeout.
+    uint32_t connectTimeoutMs = TcpSockParams::kDefaultConnectTimeoutMs;
 };
 
 // The front end of JSON messaging: connects to JSON servers, optionally listens as one, runs the idle
@@ -57,8 +60,8 @@ public:
                                             const wchar_t* localAddress, uint32_t localPort,
                                             const wchar_t* serverAddress, uint32_t serverPort,
                                             const std::wstring& peerId) = 0;
-    // Ends the idle supervision (waiting for a check in progress) and closes every link; no handler is
-    // called afterwards.
+    // Ends the idle supervision (waiting for a check in progress) and closes every link. Returns once no
+    // handler runs or can start; called from a handler, once no other thread's runs.
     virtual void Stop() = 0;
     virtual void CheckIdle() = 0;
 };

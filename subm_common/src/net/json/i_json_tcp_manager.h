@@ -1,6 +1,7 @@
 #pragma once
 
 #include "error/err_info.h"
+#include "net/i_tcp_sock.h"
 #include "net/json/i_json_tcp_connect.h"
 #include "net/sock_addr.h"
 
@@ -25,6 +26,8 @@ struct JsonTcpManagerConfig {
     uint64_t peerIdleTimeoutMs = 0;            // 0: never dropped for silence
     uint64_t idleSendIntervalMs = 0;           // 0: no "idle" is sent
     uint64_t replyTimeoutMs = kReplyTimeoutMs; // how long Send waits for its answer
+    // How long an outgoing connect may take before it fails with a timeout.
+    uint32_t connectTimeoutMs = TcpSockParams::kDefaultConnectTimeoutMs;
 };
 
 // Keeps a set of JSON links over TCP sockets of one socket manager: outgoing ones and, with a listening

@@ -4,6 +4,7 @@
 #include "log/debug_log.h"
 #include "net/json/json_msg.h"
 #include "net/json/json_tcp_manager.h"
+#include "platform/sleep.h"
 #include "text/format.h"
 
 #include <algorithm>
@@ -11,11 +12,46 @@
 namespace Network {
 namespace {
 
+constexpr int kCallbackPollMs = 1;
+
 int PortArgument(uint32_t port) {
     return static_cast<int>(std::min<uint32_t>(port, 65536)); // out of range stays out of range
 }
 
 } // namespace
+
+// Counts a callback into the exchange for its whole run and marks the running thread as inside it.
+class JsonMessageXchange::CallbackScope {
+public:
+    explicit CallbackScope(JsonMessageXchange& exchange) : _exchange(exchange), _outer(t_innermost) {
+        std::lock_guard lock(_exchange._callbackMutex);
+        ++_exchange._callbacksRunning;
+        t_innermost = this;
+    }
+    ~CallbackScope() {
+        std::lock_guard lock(_exchange._callbackMutex);
+        --_exchange._callbacksRunning;
+        t_innermost = _outer;
+    }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+
+    // The callbacks of the exchange on the running thread's stack.
+    static size_t OnThisThread(const JsonMessageXchange& exchange) {
+        size_t n = 0;
+        for (const CallbackScope* scope = t_innermost; scope; scope = scope->_outer)
+            n += &scope->_exchange == &exchange;
+        return n;
+    }
+
+private:
+    JsonMessageXchange& _exchange;
+    const CallbackScope* const _outer;
+    static thread_local const CallbackScope* t_innermost;
+};
+
+thread_local const JsonMessageXchange::CallbackScope* JsonMessageXchange::CallbackScope::t_innermost =
+    nullptr;
 
 std::shared_ptr<IJsonMessageXchange> CreateJsonMessageXchange(const std::wstring& name) {
     return std::make_shared<JsonMessageXchange>(name);
@@ -72,6 +108,7 @@ ErrInfo JsonMessageXchange::Init(INetManager* netManager, const JsonMessageXchan
     managerConfig.peerIdleTimeoutMs = config.peerIdleTimeoutMs;
     managerConfig.idleSendIntervalMs = config.idleSendIntervalMs;
     managerConfig.replyTimeoutMs = config.replyTimeoutMs;
+    managerConfig.connectTimeoutMs = config.connectTimeoutMs;
     ErrInfo result = manager->Init(managerConfig);
     if (result.IsOk())
         result = manager->Start();
@@ -106,6 +143,23 @@ void JsonMessageXchange::_StopManager() {
         manager->Stop();
     }
     _listening = false;
+    if (manager)
+        _dropped = manager;
+    manager.reset();
+    _AwaitCallbacks();
+}
+
+void JsonMessageXchange::_AwaitCallbacks() {
+    // A callback on this thread cannot end before we return; it also holds the manager.
+    const size_t own = CallbackScope::OnThisThread(*this);
+    for (;;) {
+        {
+            std::lock_guard lock(_callbackMutex);
+            if (_callbacksRunning == own && (own != 0 || _dropped.expired()))
+                return;
+        }
+        os::Sleep(kCallbackPollMs);
+    }
 }
 
 void JsonMessageXchange::Stop() {
@@ -203,12 +257,14 @@ void JsonMessageXchange::_LogLinkUp(const std::shared_ptr<IJsonTcpConnect>& conn
 }
 
 void JsonMessageXchange::OnAccept(const std::shared_ptr<IJsonTcpConnect>& connection) {
+    const CallbackScope scope(*this);
     _LogLinkUp(connection, L"Incoming TCP connection from");
     if (_connectHandler)
         _connectHandler(connection);
 }
 
 void JsonMessageXchange::OnConnect(const std::shared_ptr<IJsonTcpConnect>& connection) {
+    const CallbackScope scope(*this);
     _LogLinkUp(connection, L"outgoing TCP connected OK to");
     if (_connectHandler)
         _connectHandler(connection);
@@ -216,6 +272,7 @@ void JsonMessageXchange::OnConnect(const std::shared_ptr<IJsonTcpConnect>& conne
 
 void JsonMessageXchange::OnMessage(const std::shared_ptr<IJsonTcpConnect>& connection,
                                    const std::shared_ptr<JsonMsg>& msg) {
+    const CallbackScope scope(*this);
     if (!connection || !msg)
         return;
     if (!connection->GetPeerId().empty() || !_loginHandler) {
@@ -231,12 +288,14 @@ void JsonMessageXchange::OnMessage(const std::shared_ptr<IJsonTcpConnect>& conne
 }
 
 void JsonMessageXchange::OnDisconnect(const std::shared_ptr<IJsonTcpConnect>& connection) {
+    const CallbackScope scope(*this);
     _StreamLog(2, _LinkPrefix(*connection) + L"TCP notification: Disconnect ");
     if (_disconnectHandler)
         _disconnectHandler(connection, nullptr);
 }
 
 void JsonMessageXchange::OnError(const std::shared_ptr<IJsonTcpConnect>& connection, ErrInfo err) {
+    const CallbackScope scope(*this);
     const std::wstring reason = err.ToString(true);
     err.SetChecked();
     _StreamLog(2, _LinkPrefix(*connection) + L"TCP notification: Error: " + reason);

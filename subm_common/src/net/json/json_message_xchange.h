@@ -15,7 +15,9 @@ namespace Network {
 
 // The message exchange. Handlers run on the socket manager's event thread, or on the timer thread for
 // links dropped by the idle check. The supervision lock guards the manager against the timer thread
-// and is held for a whole check, so Stop and Init wait for a check in progress.
+// and is held for a whole check, so Stop and Init wait for a check in progress. Every link callback
+// holds its manager while it runs, so Stop and Init also wait until the dropped manager is gone and no
+// callback into the exchange runs; called from inside a callback, they wait for the other threads only.
 class JsonMessageXchange final : public IJsonMessageXchange, public IJsonTcpReceiver {
 public:
     explicit JsonMessageXchange(const std::wstring& name);
@@ -47,8 +49,12 @@ private:
     std::wstring _LinkPrefix(const std::wstring& peerId, const std::wstring& address) const;
     std::wstring _LinkPrefix(IJsonTcpConnect& connection) const;
     void _LogLinkUp(const std::shared_ptr<IJsonTcpConnect>& connection, const wchar_t* kind);
+    class CallbackScope;
+
     // Ends the supervision, then stops and drops the manager; no handler runs afterwards.
     void _StopManager();
+    // Returns once the dropped manager is gone and no callback runs but the caller's own.
+    void _AwaitCallbacks();
     void _OnIdleTimer();
 
     std::shared_ptr<IDebugLog> _log;
@@ -60,6 +66,9 @@ private:
     JsonMessageHandler _messageHandler;
     JsonDisconnectHandler _disconnectHandler;
     std::shared_ptr<IJsonTcpManager> _manager; // written under the supervision lock
+    std::weak_ptr<IJsonTcpManager> _dropped;   // the last manager Stop or Init let go of
+    std::mutex _callbackMutex;
+    size_t _callbacksRunning = 0; // under the callback lock
     bool _listening = false;
     std::recursive_mutex _supervisionMutex;
     bool _supervising = false; // under the supervision lock

@@ -103,6 +103,7 @@ ErrInfo JsonTcpManager::CreateClientConnect(std::shared_ptr<IJsonTcpConnect>& co
     params.recvSize = kSocketChunkBytes;
     params.owner = link.get();
     params.registerAfterConnect = registerAfterConnect;
+    params.connectTimeoutMs = _config.connectTimeoutMs;
     ErrInfo opened = ERR_INFO("Network::JsonTcpManager::CreateClientConnect");
     if (auto* base = dynamic_cast<BaseSock*>(socket.get())) {
         cmn::TimedLockGuard guard(base->SockMutex(), L"outgoing TCP connection: JSON CreateClientConnect");

@@ -34,7 +34,10 @@ bool EnableExchangeLog() {
 class JsonMessageXchangeTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(peer); }
-    void TearDown() override { exchange->Stop(); }
+    void TearDown() override {
+        if (exchange)
+            exchange->Stop();
+    }
 
     // Handlers that record into events; timings short unless changed.
     Network::JsonMessageXchangeConfig Config() {
@@ -324,6 +327,88 @@ TEST_P(JsonMessageXchangeStop, WaitsForACheckInProgressAndClosesLinksSilently) {
 INSTANTIATE_TEST_SUITE_P(Table, JsonMessageXchangeStop,
                          testing::Values(StopCase{"Stop", false}, StopCase{"Init", true}),
                          [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+// A handler held on the event thread while Stop runs: Stop returns only after it, and the exchange can
+// go at once. Ended by the peer, the link has already left its manager; a message keeps it there.
+struct HeldCallbackCase {
+    const char* name;
+    bool byMessage;
+};
+
+void PrintTo(const HeldCallbackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class JsonMessageXchangeHeldCallback : public JsonMessageXchangeTest,
+                                       public testing::WithParamInterface<HeldCallbackCase> {};
+
+TEST_P(JsonMessageXchangeHeldCallback, StopWaitsForItAndNothingCallsInAfterwards) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto config = Config();
+    // Runs on in the handler's own storage once released; the exchange must still hold it.
+    const auto hold = [this, released](const char* kind, const std::shared_ptr<IJsonTcpConnect>& link) {
+        events.Add(kind, link);
+        released.wait();
+        events.Add("released", link);
+    };
+    if (GetParam().byMessage)
+        config.messageHandler = [hold](const auto& link, const auto&) { hold("message", link); };
+    else
+        config.disconnectHandler = [hold](const auto& link, const std::wstring*) {
+            hold("disconnect", link);
+        };
+    Init(config);
+    auto link = Connect(L"A", *peer);
+    ASSERT_TRUE(events.WaitCount("connect", 1));
+    ASSERT_TRUE(peer->WaitConnections(1));
+    if (GetParam().byMessage)
+        ASSERT_TRUE(peer->SendMessage(L"ping", 1));
+    else
+        peer->Close();
+    ASSERT_TRUE(events.WaitCount(GetParam().byMessage ? "message" : "disconnect", 1));
+
+    auto stopping = std::async(std::launch::async, [&] {
+        exchange->Stop();
+        exchange.reset();
+    });
+    EXPECT_EQ(stopping.wait_for(100ms), std::future_status::timeout);
+    release.set_value();
+    ASSERT_EQ(stopping.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(events.Count("released"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JsonMessageXchangeHeldCallback,
+                         testing::Values(HeldCallbackCase{"PeerClose", false},
+                                         HeldCallbackCase{"Message", true}),
+                         [](const testing::TestParamInfo<HeldCallbackCase>& info) {
+                             return info.param.name;
+                         });
+
+// Stop from a handler cannot wait for its own callback: it returns, and the handler goes on.
+class JsonMessageXchangeStopInHandler : public JsonMessageXchangeTest,
+                                        public testing::WithParamInterface<const char*> {};
+
+TEST_P(JsonMessageXchangeStopInHandler, ReturnsWithoutWaitingForItself) {
+    const bool idleDrop = std::string(GetParam()) == "IdleDrop";
+    auto config = Config();
+    if (idleDrop)
+        config.peerIdleTimeoutMs = 60;
+    config.disconnectHandler = [this](const std::shared_ptr<IJsonTcpConnect>& link, const std::wstring*) {
+        exchange->Stop();
+        events.Add("disconnect", link);
+    };
+    Init(config);
+    auto link = Connect(L"A", *peer);
+    ASSERT_TRUE(events.WaitCount("connect", 1));
+    ASSERT_TRUE(peer->WaitConnections(1));
+    if (!idleDrop)
+        peer->Close();
+    ASSERT_TRUE(events.WaitCount("disconnect", 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JsonMessageXchangeStopInHandler, testing::Values("PeerClose", "IdleDrop"),
+                         [](const testing::TestParamInfo<const char*>& info) { return info.param; });
 
 TEST(JsonMessageXchangeConfig, DefaultsAreTheDesktopsPeriods) {
     const Network::JsonMessageXchangeConfig config;
