@@ -24,17 +24,17 @@ JsonTcpConnect::~JsonTcpConnect() {
 }
 
 void JsonTcpConnect::SetPeerId(const std::wstring& peerId) {
-    std::lock_guard lock(_socketMutex);
+    cmn::LockGuard lock(_socketMutex);
     _peerId = peerId;
 }
 
 std::wstring JsonTcpConnect::GetPeerId() {
-    std::lock_guard lock(_socketMutex);
+    cmn::LockGuard lock(_socketMutex);
     return _peerId;
 }
 
 std::shared_ptr<ITcpSock> JsonTcpConnect::GetSocket() {
-    std::lock_guard lock(_socketMutex);
+    cmn::LockGuard lock(_socketMutex);
     return _socket;
 }
 
@@ -68,7 +68,7 @@ void JsonTcpConnect::ReleaseSocket(bool log) {
     std::shared_ptr<ITcpSock> socket;
     std::function<void()> pause;
     {
-        std::lock_guard lock(_socketMutex);
+        cmn::LockGuard lock(_socketMutex);
         socket.swap(_socket);
         pause = _releasePauseForTest;
     }
@@ -88,7 +88,7 @@ void JsonTcpConnect::ReleaseSocket(bool log) {
 }
 
 void JsonTcpConnect::SetReleasePauseForTest(std::function<void()> pause) {
-    std::lock_guard lock(_socketMutex);
+    cmn::LockGuard lock(_socketMutex);
     _releasePauseForTest = std::move(pause);
 }
 
