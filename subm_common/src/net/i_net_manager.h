@@ -26,6 +26,8 @@ public:
     virtual std::shared_ptr<ITcpSock> CreateTcpSocket() = 0;
     virtual std::shared_ptr<ITcpListenSock> CreateServerSocket() = 0;
     virtual bool IsLogging() = 0;
+    // True when called on the manager's event thread (for checks of callers' preconditions).
+    virtual bool IsOnEventThread() { return false; }
 };
 
 // The manager as the socket classes see it.

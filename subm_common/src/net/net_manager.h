@@ -36,6 +36,7 @@ public:
     std::shared_ptr<ITcpSock> CreateTcpSocket() override EXCLUDES(_reconfigureMutex);
     std::shared_ptr<ITcpListenSock> CreateServerSocket() override EXCLUDES(_reconfigureMutex);
     bool IsLogging() override { return _socketLogging; }
+    bool IsOnEventThread() override { return _OnEventThread(); }
 
     const std::wstring& GetName() override { return _name; }
     bool IsSocketLogging() override { return _socketLogging; }

@@ -1,5 +1,6 @@
 #include "net/json/json_tcp_connect.h"
 
+#include "cmn/dcheck.h"
 #include "cmn/timed_lock_guard.h"
 #include "net/base_sock.h"
 #include "net/json/json_msg.h"
@@ -120,6 +121,8 @@ void JsonTcpConnect::_RemoveRequest(const std::shared_ptr<JsonTcpRequest>& reque
 ErrInfo JsonTcpConnect::Send(const JsonMsg& msg, std::shared_ptr<JsonMsg>& reply) {
     ErrInfo err = ERR_INFO("Network::JsonTcpConnect::Send");
     const std::shared_ptr<JsonTcpManager> manager = _manager.lock();
+    // The reply would come on the thread that waits for it.
+    DCHECK(!manager || !manager->IsOnEventThread());
     _LogTraffic(manager, L"==> send: ", msg);
     auto packet = Packet::Create(0);
     if (ErrInfo built = msg.ToPacket(*packet, true); !built.IsOk())

@@ -52,6 +52,7 @@ public:
     bool Contains(const JsonTcpConnect* connection) EXCLUDES(_connectionsMutex);
     // Takes the link out of the table; null when it was not there.
     std::shared_ptr<JsonTcpConnect> TakeOut(const JsonTcpConnect* connection) EXCLUDES(_connectionsMutex);
+    bool IsOnEventThread() const { return _netManager && _netManager->IsOnEventThread(); }
     bool IsLogOn(int32_t level) const;
     void Log(int32_t level, const std::wstring& text) const;
     // Message traffic lines: level 4 with the socket manager's logging on.
