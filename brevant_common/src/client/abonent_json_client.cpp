@@ -79,7 +79,7 @@ void AbonentJsonClient::_Log(int32_t level, const std::wstring& text) {
 
 void AbonentJsonClient::SetConfig(const std::vector<JsonClientConfig>* list, bool reconnect) {
     {
-        std::lock_guard guard(_configLock);
+        cmn::LockGuard guard(_configLock);
         _reconnectRequested = reconnect;
         if (list)
             _pending = *list;
@@ -115,7 +115,7 @@ ErrInfo AbonentJsonClient::Stop() {
 }
 
 uint32_t AbonentJsonClient::GetConnectionsState(std::vector<JsonClientState>* out) {
-    std::lock_guard guard(_linksLock);
+    cmn::LockGuard guard(_linksLock);
     if (out)
         out->clear();
     uint32_t connected = 0;
@@ -167,7 +167,7 @@ uint32_t AbonentJsonClient::Send(const Network::Brevant::JsonMsgConnectState& me
 }
 
 uint32_t AbonentJsonClient::_SendToAll(const Network::JsonMsg& message) {
-    std::lock_guard guard(_linksLock);
+    cmn::LockGuard guard(_linksLock);
     for (const auto& link : _links)
         if (link->Connection && link->Connection->GetState() == Network::TcpState::Connected)
             link->Connection->Post(message); // a failure reports itself
@@ -183,7 +183,7 @@ int32_t AbonentJsonClient::Run() {
         bool changed = false;
         bool reconnect = false;
         {
-            std::lock_guard guard(_configLock);
+            cmn::LockGuard guard(_configLock);
             changed = _pending != applied;
             applied = _pending;
             reconnect = _reconnectRequested;
@@ -207,7 +207,7 @@ int32_t AbonentJsonClient::Run() {
 void AbonentJsonClient::_InitClients(const std::vector<JsonClientConfig>& applied) {
     _Log(1, Format(L"Initializing %lu JSON clients connections.", Count(applied.size())));
     {
-        std::lock_guard guard(_linksLock);
+        cmn::LockGuard guard(_linksLock);
         _links.clear();
         for (size_t i = 0; i < applied.size(); ++i) {
             const JsonClientConfig& config = applied[i];
@@ -224,7 +224,7 @@ void AbonentJsonClient::_ConnectPending() {
     const int64_t now = os::NowMilliseconds();
     std::vector<std::shared_ptr<JsonClient>> due;
     {
-        std::lock_guard guard(_linksLock);
+        cmn::LockGuard guard(_linksLock);
         for (const auto& link : _links) {
             if (now < link->LastAttemptMs + _timings.retryMs)
                 continue;
@@ -249,7 +249,7 @@ void AbonentJsonClient::_Connect(JsonClient& link, int64_t now) {
         _exchange->ConnectToJsonServerFrom(connection, AddressOrNull(link.SelfAddress), link.SelfPort,
                                            link.ServerAddress.c_str(), link.ServerPort, link.Name);
     {
-        std::lock_guard guard(_linksLock);
+        cmn::LockGuard guard(_linksLock);
         link.Connection = connection;
         // Reported only now, so that the owner finds the link connected when it handles the event.
         const auto early = std::find(_earlyConnects.begin(), _earlyConnects.end(), connection);
@@ -269,7 +269,7 @@ void AbonentJsonClient::_DisconnectAll() {
     std::vector<std::shared_ptr<Network::IJsonTcpConnect>> dropped;
     std::vector<std::wstring> names;
     {
-        std::lock_guard guard(_linksLock);
+        cmn::LockGuard guard(_linksLock);
         for (const auto& link : _links) {
             if (link->Connection)
                 dropped.push_back(std::move(link->Connection));
@@ -287,7 +287,7 @@ void AbonentJsonClient::_DisconnectAll() {
 
 void AbonentJsonClient::_OnConnect(const std::shared_ptr<Network::IJsonTcpConnect>& connection) {
     {
-        std::lock_guard guard(_linksLock);
+        cmn::LockGuard guard(_linksLock);
         const bool known = std::any_of(_links.begin(), _links.end(),
                                        [&](const auto& link) { return link->Connection == connection; });
         if (!known)
@@ -302,7 +302,7 @@ void AbonentJsonClient::_OnConnect(const std::shared_ptr<Network::IJsonTcpConnec
 void AbonentJsonClient::_OnDisconnect(const std::shared_ptr<Network::IJsonTcpConnect>& connection,
                                       const std::wstring* reason) {
     {
-        std::lock_guard guard(_linksLock);
+        cmn::LockGuard guard(_linksLock);
         // Down before its connect event went out: the owner hears of neither.
         const auto early = std::find(_earlyConnects.begin(), _earlyConnects.end(), connection);
         if (early != _earlyConnects.end())

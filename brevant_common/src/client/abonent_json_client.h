@@ -2,6 +2,8 @@
 
 #include "client/i_abonent_json_client.h"
 #include "client/json_msg_filter.h"
+#include "cmn/mutex.h"
+#include "cmn/thread_annotations.h"
 #include "error/error_state.h"
 #include "log/debug_log.h"
 #include "net/i_tcp_sock.h"
@@ -12,7 +14,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ struct JsonClient {
 // Keeps the configured server links and turns what happens on them into server link events for the
 // owner. SetConfig, Start, GetConnectionsState and the sends come from the hub thread, Stop from the main
 // thread; the handlers run on the network event threads (the timer thread for an idle drop); Run is
-// the client thread, which alone connects and drops links.
+// the client thread, which alone connects and drops links. The links lock is taken after a socket's lock
+// (handlers) and is never held while one is taken; the two locks of the client are never nested.
 class AbonentJsonClient final : public IAbonentJsonClient, public os::MyThread {
 public:
     static constexpr const wchar_t* kExchangeName = L"Brevant-JSON-client";
@@ -63,10 +65,10 @@ public:
                       const AbonentJsonClientTimings& timings);
     ~AbonentJsonClient() override;
 
-    void SetConfig(const std::vector<JsonClientConfig>* list, bool reconnect) override;
+    void SetConfig(const std::vector<JsonClientConfig>* list, bool reconnect) override EXCLUDES(_configLock);
     ErrInfo Start() override;
     ErrInfo Stop() override;
-    uint32_t GetConnectionsState(std::vector<JsonClientState>* out) override;
+    uint32_t GetConnectionsState(std::vector<JsonClientState>* out) override EXCLUDES(_linksLock);
     uint32_t SendOk(uint32_t ackMsgId) override;
     uint32_t SendError(uint32_t ackMsgId, const wchar_t* text) override;
     uint32_t Send(const Network::Brevant::JsonMsgIntercomGuiAction& message) override;
@@ -76,19 +78,19 @@ public:
     uint32_t Send(const Network::Brevant::JsonMsgConnect& message) override;
     uint32_t Send(const Network::Brevant::JsonMsgConnectState& message) override;
 
-    int32_t Run() override;
+    int32_t Run() override EXCLUDES(_configLock, _linksLock);
     // Passes of the client thread's loop so far.
     uint64_t GetPassCountForTest() const { return _passes.load(); }
 
 private:
-    uint32_t _SendToAll(const Network::JsonMsg& message);
-    void _InitClients(const std::vector<JsonClientConfig>& applied);
-    void _ConnectPending();
-    void _Connect(JsonClient& link, int64_t now);
-    void _DisconnectAll();
-    void _OnConnect(const std::shared_ptr<Network::IJsonTcpConnect>& connection);
+    uint32_t _SendToAll(const Network::JsonMsg& message) EXCLUDES(_linksLock);
+    void _InitClients(const std::vector<JsonClientConfig>& applied) EXCLUDES(_linksLock);
+    void _ConnectPending() EXCLUDES(_linksLock);
+    void _Connect(JsonClient& link, int64_t now) EXCLUDES(_linksLock);
+    void _DisconnectAll() EXCLUDES(_linksLock);
+    void _OnConnect(const std::shared_ptr<Network::IJsonTcpConnect>& connection) EXCLUDES(_linksLock);
     void _OnDisconnect(const std::shared_ptr<Network::IJsonTcpConnect>& connection,
-                       const std::wstring* reason);
+                       const std::wstring* reason) EXCLUDES(_linksLock);
     void _OnMessage(const std::shared_ptr<Network::IJsonTcpConnect>& connection,
                     const std::shared_ptr<Network::JsonMsg>& message);
     void _Log(int32_t level, const std::wstring& text);
@@ -103,13 +105,13 @@ private:
     std::atomic<uint64_t> _passes{0};
     EventWaiter _wake;
     Network::JsonMessageXchangeConfig _exchangeConfig;
-    std::mutex _linksLock; // _links, every link's Connection and _earlyConnects
-    std::vector<std::shared_ptr<JsonClient>> _links;
+    cmn::Mutex _linksLock; // also every link's Connection
+    std::vector<std::shared_ptr<JsonClient>> _links GUARDED_BY(_linksLock);
     // Links that came up before their connect call returned; their connect event waits for the link.
-    std::vector<std::shared_ptr<Network::IJsonTcpConnect>> _earlyConnects;
-    std::mutex _configLock; // _pending and _reconnectRequested
-    std::vector<JsonClientConfig> _pending;
-    bool _reconnectRequested = false;
+    std::vector<std::shared_ptr<Network::IJsonTcpConnect>> _earlyConnects GUARDED_BY(_linksLock);
+    cmn::Mutex _configLock;
+    std::vector<JsonClientConfig> _pending GUARDED_BY(_configLock);
+    bool _reconnectRequested GUARDED_BY(_configLock) = false;
     JsonMsgFilter _filter;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cmn/named_mutex.h"
+#include "cmn/thread_annotations.h"
 #include "error/err_info.h"
 #include "net/sock_addr.h"
 #include "platform/socket_io.h"
@@ -21,7 +22,8 @@ uint64_t NextSocketSerial();
 
 // The part every socket kind shares: its recursive lock, its manager and its platform handle. The
 // manager's event thread calls the virtual operations; ReportError and ReportClose are called with the
-// socket lock held. Every socket is destroyed before its manager.
+// socket lock held. Every socket is destroyed before its manager. The lock is recursive, so functions
+// that take it (Close, HandleSocketEvents) may also be called with it held.
 class BaseSock {
 public:
     BaseSock(const wchar_t* className, INetManagerImpl* manager);
@@ -40,8 +42,8 @@ public:
     // Milliseconds until the event thread is to look at the socket again without an event (0: at once);
     // -1 when only events matter.
     virtual int64_t WakeMsLeft() const { return ConnectMsLeft(); }
-    virtual void ReportError(ErrInfo err) = 0;
-    virtual void ReportClose(ErrInfo err) = 0;
+    virtual void ReportError(ErrInfo err) REQUIRES(_sockMutex) = 0;
+    virtual void ReportClose(ErrInfo err) REQUIRES(_sockMutex) = 0;
     // The SockEvent bits the event thread is to wait for now; a subset of the event mask.
     virtual uint32_t GetWantedEvents() const { return GetEventMask(); }
 
@@ -57,11 +59,11 @@ public:
     // The bound local address (unset when closed or not known).
     SockAddr GetLocalAddr() const;
 
-    cmn::NamedMutex& SockMutex() { return _sockMutex; }
+    cmn::NamedMutex& SockMutex() RETURN_CAPABILITY(_sockMutex) { return _sockMutex; }
     // Set by the manager while the handle's events are to be waited for. Every change (and every close)
     // starts a new selection, so readiness seen for an earlier one is not taken for the current handle.
     bool IsSelected() const { return _selected.load(); }
-    void SetSelected(bool selected);
+    void SetSelected(bool selected) REQUIRES(_sockMutex);
     uint64_t GetSelection() const { return _selection.load(); }
 
 protected:

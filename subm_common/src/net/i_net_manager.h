@@ -26,6 +26,8 @@ public:
     virtual std::shared_ptr<ITcpSock> CreateTcpSocket() = 0;
     virtual std::shared_ptr<ITcpListenSock> CreateServerSocket() = 0;
     virtual bool IsLogging() = 0;
+    // True when called on the manager's event thread (for checks of callers' preconditions).
+    virtual bool IsOnEventThread() { return false; }
 };
 
 // The manager as the socket classes see it.
@@ -44,7 +46,9 @@ public:
     virtual void DestroySocket(BaseSock* socket) = 0;
 };
 
-// startThread: start the event thread at once.
+// startThread: start the event thread at once. The caller owns the new manager and deletes it (the
+// desktop brain shares it with its server client by shared pointer; the last holder deletes it), off its
+// event thread and after every socket made through it is destroyed.
 INetManager* CreateNetManager(const std::wstring& name, bool startThread);
 
 } // namespace Network

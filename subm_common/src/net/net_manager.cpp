@@ -1,5 +1,6 @@
 #include "net/net_manager.h"
 
+#include "cmn/dcheck.h"
 #include "cmn/timed_lock_guard.h"
 #include "env/environment.h"
 #include "error/err_info.h"
@@ -71,6 +72,7 @@ NetManager::NetManager(std::wstring name, bool startThread)
 }
 
 NetManager::~NetManager() {
+    DCHECK(!_OnEventThread());
     Stop();
     _DropAll();
     LogAtLevel(_log, 0, Format(L"NetManager \"%ls\" destroyed", _name));
@@ -88,7 +90,13 @@ bool NetManager::Start() {
     return true;
 }
 
+bool NetManager::_OnEventThread() const {
+    return _eventThreadId.load() == std::this_thread::get_id();
+}
+
 void NetManager::Stop() {
+    // The event thread cannot join itself.
+    DCHECK(!_OnEventThread());
     _running = false;
     _event.Signal();
     if (_thread.joinable())
@@ -96,6 +104,7 @@ void NetManager::Stop() {
 }
 
 void NetManager::_Process() {
+    _eventThreadId = std::this_thread::get_id();
     LogAtLevel(_log, 0, L"NetManager \"" + _name + L"\" started");
     if (const uint32_t code = os::SetCurrentThreadPriority(2, 0); code != 0)
         ERR_INFO("Network::NetManager::Process")
@@ -113,6 +122,7 @@ void NetManager::_Process() {
     }
     _DropAll();
     LogAtLevel(_log, 0, L"NetManager \"" + _name + L"\" ended");
+    _eventThreadId = std::thread::id();
 }
 
 void NetManager::_PollActive(int timeoutMs) {

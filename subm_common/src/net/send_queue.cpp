@@ -3,7 +3,7 @@
 namespace Network {
 
 bool SendQueue::PushBack(std::shared_ptr<Packet> packet, uint64_t limit) {
-    std::lock_guard lock(_mutex);
+    cmn::LockGuard lock(_mutex);
     const uint64_t size = packet->Size();
     if (size > limit || _bytes > limit - size)
         return false;
@@ -13,12 +13,12 @@ bool SendQueue::PushBack(std::shared_ptr<Packet> packet, uint64_t limit) {
 }
 
 std::shared_ptr<Packet> SendQueue::Front() {
-    std::lock_guard lock(_mutex);
+    cmn::LockGuard lock(_mutex);
     return _packets.empty() ? nullptr : _packets.front();
 }
 
 void SendQueue::PopFront() {
-    std::lock_guard lock(_mutex);
+    cmn::LockGuard lock(_mutex);
     if (_packets.empty())
         return;
     _bytes -= _packets.front()->Size();
@@ -26,24 +26,24 @@ void SendQueue::PopFront() {
 }
 
 bool SendQueue::Empty() {
-    std::lock_guard lock(_mutex);
+    cmn::LockGuard lock(_mutex);
     return _packets.empty();
 }
 
 size_t SendQueue::Size() {
-    std::lock_guard lock(_mutex);
+    cmn::LockGuard lock(_mutex);
     return _packets.size();
 }
 
 uint64_t SendQueue::Bytes() {
-    std::lock_guard lock(_mutex);
+    cmn::LockGuard lock(_mutex);
     return _bytes;
 }
 
 void SendQueue::Clear() {
     std::deque<std::shared_ptr<Packet>> dropped;
     {
-        std::lock_guard lock(_mutex);
+        cmn::LockGuard lock(_mutex);
         dropped.swap(_packets);
         _bytes = 0;
     }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "cmn/mutex.h"
+#include "cmn/thread_annotations.h"
 #include "net/packet.h"
 
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 
 namespace Network {
 
@@ -14,19 +15,19 @@ namespace Network {
 class SendQueue {
 public:
     // Appends unless the queued bytes would then exceed limit; false (nothing queued) in that case.
-    bool PushBack(std::shared_ptr<Packet> packet, uint64_t limit);
+    bool PushBack(std::shared_ptr<Packet> packet, uint64_t limit) EXCLUDES(_mutex);
     // The head packet, or null.
-    std::shared_ptr<Packet> Front();
-    void PopFront();
-    bool Empty();
-    size_t Size();
-    uint64_t Bytes();
-    void Clear();
+    std::shared_ptr<Packet> Front() EXCLUDES(_mutex);
+    void PopFront() EXCLUDES(_mutex);
+    bool Empty() EXCLUDES(_mutex);
+    size_t Size() EXCLUDES(_mutex);
+    uint64_t Bytes() EXCLUDES(_mutex);
+    void Clear() EXCLUDES(_mutex);
 
 private:
-    std::mutex _mutex;
-    std::deque<std::shared_ptr<Packet>> _packets;
-    uint64_t _bytes = 0;
+    cmn::Mutex _mutex;
+    std::deque<std::shared_ptr<Packet>> _packets GUARDED_BY(_mutex);
+    uint64_t _bytes GUARDED_BY(_mutex) = 0;
 };
 
 } // namespace Network

@@ -26,18 +26,18 @@ public:
     int GetKind() const override;
     uint32_t GetEventMask() const override;
     bool HandleSocketEvents(uint32_t bits) override;
-    void ReportError(ErrInfo err) override;
-    void ReportClose(ErrInfo err) override;
+    void ReportError(ErrInfo err) override REQUIRES(_sockMutex);
+    void ReportClose(ErrInfo err) override REQUIRES(_sockMutex);
     uint32_t GetWantedEvents() const override;
     int64_t WakeMsLeft() const override;
 
 private:
-    ErrInfo _Fail(ErrInfo& err, int code, const wchar_t* format);
+    ErrInfo _Fail(ErrInfo& err, int code, const wchar_t* format) REQUIRES(_sockMutex);
     // code: 0 when a connection was taken, else the accept's error code.
     void _NoteAcceptResult(int code);
     void _EndExpiredPause();
 
-    TcpListenSockParams _params;
+    TcpListenSockParams _params GUARDED_BY(_sockMutex);
     std::atomic<bool> _accepting{false};               // open with a listen manager
     std::atomic<uint64_t> _acceptPausedUntil{0};       // os::GetTicks; 0 while not paused
     ErrorState _acceptState{L"TcpListenSock::Accept"}; // event thread only

@@ -16,7 +16,7 @@ TcpSock::TcpSock(INetManagerImpl* manager) : BaseSock(L"TcpSock", manager) {
 }
 
 TcpSock::TcpSock(INetManagerImpl* manager, os::SocketHandle accepted, const TcpSockParams& params)
-    : BaseSock(L"TcpSock", manager), _params(params) {
+    : BaseSock(L"TcpSock", manager), _params(params), _maxSendChunk(params.maxSendChunk) {
     _handle = accepted;
     _state = TcpState::Connected;
     _SockLog(0, Format(L"%ls: TCP socket created (%08X) (incoming)", _ManagerName(), GetId()));
@@ -93,6 +93,7 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
     if (GetHandle() != os::kInvalidSocket)
         return err.SetErrStr(L"outgoing TCP connection: can not open socket");
     _params = params;
+    _maxSendChunk = params.maxSendChunk;
     _queue.Clear();
     _headSent = 0;
     _overflow = false;
@@ -184,7 +185,7 @@ ErrInfo TcpSock::Send(std::shared_ptr<Packet> packet) {
 
 ErrInfo TcpSock::Send(const void* data, uint64_t length) {
     const auto* bytes = static_cast<const uint8_t*>(data);
-    const uint64_t chunk = std::max<uint64_t>(_params.maxSendChunk, 1);
+    const uint64_t chunk = std::max<uint64_t>(_maxSendChunk, 1);
     for (uint64_t offset = 0; offset < length;) {
         const uint64_t size = std::min(length - offset, chunk);
         auto packet = Packet::Create(size);

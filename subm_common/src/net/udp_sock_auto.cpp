@@ -16,7 +16,7 @@ constexpr int32_t kMinLogLevel = 2;
 
 std::shared_ptr<UdpSockAuto> CreateUdpSockAuto(INetManager* manager) {
     auto wrapper = std::make_shared<UdpSockAuto>(manager);
-    std::lock_guard lock(wrapper->_stateMutex);
+    cmn::LockGuard lock(wrapper->_stateMutex);
     wrapper->_self = wrapper;
     return wrapper;
 }
@@ -55,7 +55,7 @@ ErrInfo UdpSockAuto::Open(const UdpSockParams& params) {
     std::shared_ptr<UdpSockAuto> released;
     std::shared_ptr<IUdpSock> socket;
     {
-        std::lock_guard lock(_stateMutex);
+        cmn::LockGuard lock(_stateMutex);
         if (_queued)
             return result;
         _Write(Format(L"%ls (%08X): UDP auto socket open: RecvAddr = \"%ls\", SendAddr = \"%ls\"", _prefix,
@@ -80,7 +80,7 @@ void UdpSockAuto::Close() {
     std::shared_ptr<UdpSockAuto> released;
     std::shared_ptr<IUdpSock> socket;
     {
-        std::lock_guard lock(_stateMutex);
+        cmn::LockGuard lock(_stateMutex);
         // A retry in progress has ended here; none starts after this.
         const bool wasQueued = _queued.exchange(false);
         if (!_opened && !wasQueued)
@@ -104,7 +104,7 @@ ErrInfo UdpSockAuto::SetSendAddr(const SockAddr& address) {
     std::shared_ptr<UdpSockAuto> released;
     std::shared_ptr<IUdpSock> socket;
     {
-        std::lock_guard lock(_stateMutex);
+        cmn::LockGuard lock(_stateMutex);
         if (!_opened)
             return err.SetErrStr(L"UdpSockAuto::SetSendAddr() - socket not opened");
         if (_log)
@@ -122,7 +122,7 @@ ErrInfo UdpSockAuto::Send(const void* data, int length, const SockAddr& destinat
     std::shared_ptr<UdpSockAuto> released;
     std::shared_ptr<IUdpSock> socket;
     {
-        std::lock_guard lock(_stateMutex);
+        cmn::LockGuard lock(_stateMutex);
         ErrInfo state = ERR_INFO("Network::UdpSockAuto::Send");
         if (_opened)
             socket = _Lookup(released);
@@ -137,13 +137,13 @@ ErrInfo UdpSockAuto::Send(const void* data, int length, const SockAddr& destinat
 
 IUdpSock* UdpSockAuto::GetUdpSock() {
     std::shared_ptr<UdpSockAuto> released;
-    std::lock_guard lock(_stateMutex);
+    cmn::LockGuard lock(_stateMutex);
     return _Lookup(released).get();
 }
 
 bool UdpSockAuto::TryReopen() {
     std::shared_ptr<UdpSockAuto> released;
-    std::lock_guard lock(_stateMutex);
+    cmn::LockGuard lock(_stateMutex);
     if (_opened || !_queued)
         return true;
     const std::shared_ptr<IUdpSock> socket = _Lookup(released);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "cmn/mutex.h"
+#include "cmn/thread_annotations.h"
 #include "error/error_state.h"
 #include "net/i_udp_sock.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class IDebugLog;
@@ -25,17 +26,18 @@ public:
     ~UdpSockAuto() override;
 
     // The first attempt's result; a failure leaves the wrapper queued for retries.
-    ErrInfo Open(const UdpSockParams& params) override;
+    ErrInfo Open(const UdpSockParams& params) override EXCLUDES(_stateMutex);
     // Closes and unregisters the wrapped socket and ends any pending retries.
-    void Close() override;
-    void Destroy() override;
-    ErrInfo SetSendAddr(const SockAddr& address) override;
-    ErrInfo Send(const void* data, int length, const SockAddr& destination) override;
+    void Close() override EXCLUDES(_stateMutex);
+    void Destroy() override EXCLUDES(_stateMutex);
+    ErrInfo SetSendAddr(const SockAddr& address) override EXCLUDES(_stateMutex);
+    ErrInfo Send(const void* data, int length, const SockAddr& destination) override EXCLUDES(_stateMutex);
+    // For the owner's thread: Open and SetSendAddr change them under the state lock.
     const UdpSockParams& GetParams() override { return _params; }
-    IUdpSock* GetUdpSock() override;
+    IUdpSock* GetUdpSock() override EXCLUDES(_stateMutex);
 
     // One retry on the re-open thread; true when the entry is done.
-    bool TryReopen();
+    bool TryReopen() EXCLUDES(_stateMutex);
     bool IsOpened() const { return _opened.load(); }
     bool IsQueued() const { return _queued.load(); }
     uint32_t GetId() const { return _id; }
@@ -44,21 +46,21 @@ private:
     friend std::shared_ptr<UdpSockAuto> CreateUdpSockAuto(INetManager* manager);
 
     // The wrapped socket, or null when its manager dropped it; the self reference then moves to released.
-    std::shared_ptr<IUdpSock> _Lookup(std::shared_ptr<UdpSockAuto>& released);
+    std::shared_ptr<IUdpSock> _Lookup(std::shared_ptr<UdpSockAuto>& released) REQUIRES(_stateMutex);
     void _Write(const std::wstring& text) const;
 
     std::shared_ptr<IDebugLog> _log;
     const std::wstring _prefix = L"UdpSockAuto: ";
     INetManager* const _manager;
     bool _logging = false;
-    std::weak_ptr<IUdpSock> _socket;
-    UdpSockParams _params;
+    std::weak_ptr<IUdpSock> _socket; // set by the constructor
+    UdpSockParams _params GUARDED_BY(_stateMutex);
     std::atomic<bool> _opened{false};
     std::atomic<bool> _queued{false};
-    std::shared_ptr<UdpSockAuto> _self;
-    ErrorState _sendState{L"UdpSockAuto::Send"};
-    ErrorState _openState{L"UdpSockAuto::Open"};
-    std::mutex _stateMutex; // _self, _sendState, _openState, a retry against Close
+    std::shared_ptr<UdpSockAuto> _self GUARDED_BY(_stateMutex);
+    ErrorState _sendState GUARDED_BY(_stateMutex){L"UdpSockAuto::Send"};
+    ErrorState _openState GUARDED_BY(_stateMutex){L"UdpSockAuto::Open"};
+    cmn::Mutex _stateMutex; // also keeps a retry and Close apart
     const uint32_t _id;
 };
 

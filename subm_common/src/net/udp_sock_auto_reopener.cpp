@@ -29,7 +29,7 @@ UdpSockAutoReopener::UdpSockAutoReopener() {
 
 UdpSockAutoReopener::~UdpSockAutoReopener() {
     {
-        std::lock_guard lock(_mutex);
+        cmn::LockGuard lock(_mutex);
         _stop = true;
     }
     _wake.notify_all();
@@ -37,7 +37,7 @@ UdpSockAutoReopener::~UdpSockAutoReopener() {
         _thread.join();
     std::vector<std::shared_ptr<UdpSockAuto>> waiting;
     {
-        std::lock_guard lock(_mutex);
+        cmn::LockGuard lock(_mutex);
         for (const std::weak_ptr<UdpSockAuto>& entry : _list)
             if (std::shared_ptr<UdpSockAuto> wrapper = entry.lock())
                 waiting.push_back(std::move(wrapper));
@@ -49,21 +49,21 @@ UdpSockAutoReopener::~UdpSockAutoReopener() {
 }
 
 void UdpSockAutoReopener::Add(std::weak_ptr<UdpSockAuto> wrapper, std::atomic<bool>& queued) {
-    std::lock_guard lock(_mutex);
+    cmn::LockGuard lock(_mutex);
     _list.push_back(std::move(wrapper));
     queued = true;
 }
 
 size_t UdpSockAutoReopener::GetQueuedCount() {
-    std::lock_guard lock(_mutex);
+    cmn::LockGuard lock(_mutex);
     return _list.size();
 }
 
 void UdpSockAutoReopener::_ThreadProc() {
-    std::unique_lock lock(_mutex);
+    cmn::UniqueLock lock(_mutex);
     while (!_stop) {
         const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRetryPeriodMs);
-        _wake.wait_until(lock, due, [this] { return _stop; });
+        _wake.wait_until(lock.Std(), due, [this]() REQUIRES(_mutex) { return _stop; });
         if (_stop)
             break;
         _Pass();

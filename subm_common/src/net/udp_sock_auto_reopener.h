@@ -1,9 +1,12 @@
 #pragma once
 
+#include "cmn/mutex.h"
+#include "cmn/thread_annotations.h"
+
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,18 +25,18 @@ public:
     ~UdpSockAutoReopener();
 
     // Appends the wrapper and sets its queued flag, both under the list mutex.
-    void Add(std::weak_ptr<UdpSockAuto> wrapper, std::atomic<bool>& queued);
-    size_t GetQueuedCount();
+    void Add(std::weak_ptr<UdpSockAuto> wrapper, std::atomic<bool>& queued) EXCLUDES(_mutex);
+    size_t GetQueuedCount() EXCLUDES(_mutex);
 
 private:
     UdpSockAutoReopener();
-    void _ThreadProc();
-    void _Pass();
+    void _ThreadProc() EXCLUDES(_mutex);
+    void _Pass() REQUIRES(_mutex);
 
-    std::vector<std::weak_ptr<UdpSockAuto>> _list;
-    std::mutex _mutex;
+    std::vector<std::weak_ptr<UdpSockAuto>> _list GUARDED_BY(_mutex);
+    cmn::Mutex _mutex;
     std::condition_variable _wake;
-    bool _stop = false;
+    bool _stop GUARDED_BY(_mutex) = false;
     std::thread _thread;
 };
 

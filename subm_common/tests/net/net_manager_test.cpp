@@ -192,6 +192,29 @@ TEST(NetManagerTest, SendOnAnIdleManagerLeavesAtOnce) {
     tcp->Destroy();
 }
 
+#if defined(BREVANT_DCHECK)
+TEST(NetManagerDeathTest, StopOnItsOwnEventThreadIsCaught) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto manager = MakeManager(L"SelfStop", true);
+            UdpRecorder recorder;
+            recorder.onReceive = [&](Network::IUdpSock*, const UdpRecorder::Datagram&) { manager->Stop(); };
+            auto socket = manager->CreateUdpSocket();
+            Network::UdpSockParams params;
+            params.recvAddr = Loopback();
+            params.receiver = &recorder;
+            if (socket->Open(params).IsOk()) {
+                RawSocket sender = RawSocket::Udp(Loopback());
+                sender.SendTo({7}, LocalAddrOf(socket.get()));
+                recorder.WaitDatagrams(2);
+            }
+            socket->Destroy();
+        },
+        "DCHECK failed: !_OnEventThread\\(\\)");
+}
+#endif
+
 TEST(NetManagerTest, ManagerWithoutThreadStartsLater) {
     auto manager = MakeManager(L"Later", false);
     EXPECT_FALSE(manager->IsRunning());

@@ -440,6 +440,8 @@ TEST_P(ControllerE2eGarbageTest, IsDroppedAndTheLinkStaysUp) {
     EXPECT_EQ(serverA.ConnectionCount(0), 1u);
     EXPECT_TRUE(serverA.IsConnected(0));
     EXPECT_EQ(brain->GetServerClient()->GetConnectionsState(nullptr), 4u);
+    // The link writes the chunk's failures once it has handed on the chunk's messages.
+    EXPECT_TRUE(log.WaitFor(GetParam().logged));
     EXPECT_EQ(log.Count(GetParam().logged), 1u);
 }
 

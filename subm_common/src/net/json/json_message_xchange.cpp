@@ -24,12 +24,12 @@ int PortArgument(uint32_t port) {
 class JsonMessageXchange::CallbackScope {
 public:
     explicit CallbackScope(JsonMessageXchange& exchange) : _exchange(exchange), _outer(t_innermost) {
-        std::lock_guard lock(_exchange._callbackMutex);
+        cmn::LockGuard lock(_exchange._callbackMutex);
         ++_exchange._callbacksRunning;
         t_innermost = this;
     }
     ~CallbackScope() {
-        std::lock_guard lock(_exchange._callbackMutex);
+        cmn::LockGuard lock(_exchange._callbackMutex);
         --_exchange._callbacksRunning;
         t_innermost = _outer;
     }
@@ -99,7 +99,6 @@ ErrInfo JsonMessageXchange::Init(INetManager* netManager, const JsonMessageXchan
     _loginHandler = config.loginHandler;
     _messageHandler = config.messageHandler;
     _disconnectHandler = config.disconnectHandler;
-    _checkPeriodMs = config.idleCheckPeriodMs;
 
     std::shared_ptr<IJsonTcpManager> manager = CreateJsonTcpManager(_name, netManager, nullptr);
     JsonTcpManagerConfig managerConfig;
@@ -119,9 +118,10 @@ ErrInfo JsonMessageXchange::Init(INetManager* netManager, const JsonMessageXchan
         return err.SetErrStr(result.GetErrStr());
     }
     {
-        std::lock_guard lock(_supervisionMutex);
+        cmn::LockGuard lock(_supervisionMutex);
         _manager = std::move(manager);
         _supervising = true;
+        _checkPeriodMs = config.idleCheckPeriodMs;
         _idleTimer.Start(_checkPeriodMs);
     }
     LogAtLevel(_log, 1, _prefix + L"JsonTcpManager init & start OK");
@@ -132,7 +132,7 @@ void JsonMessageXchange::_StopManager() {
     std::shared_ptr<IJsonTcpManager> manager;
     {
         // Waits for a check in progress; no later firing checks or arms the timer.
-        std::lock_guard lock(_supervisionMutex);
+        cmn::LockGuard lock(_supervisionMutex);
         _supervising = false;
         manager.swap(_manager);
     }
@@ -154,7 +154,7 @@ void JsonMessageXchange::_AwaitCallbacks() {
     const size_t own = CallbackScope::OnThisThread(*this);
     for (;;) {
         {
-            std::lock_guard lock(_callbackMutex);
+            cmn::LockGuard lock(_callbackMutex);
             if (_callbacksRunning == own && (own != 0 || _dropped.expired()))
                 return;
         }
@@ -169,7 +169,7 @@ void JsonMessageXchange::Stop() {
 }
 
 void JsonMessageXchange::_OnIdleTimer() {
-    std::lock_guard lock(_supervisionMutex);
+    cmn::LockGuard lock(_supervisionMutex);
     if (!_supervising)
         return;
     // A handler may stop the exchange from inside the check; the manager stays alive until it ends.
@@ -180,13 +180,14 @@ void JsonMessageXchange::_OnIdleTimer() {
 }
 
 void JsonMessageXchange::CheckIdle() {
-    std::lock_guard lock(_supervisionMutex);
+    cmn::LockGuard lock(_supervisionMutex);
     if (const std::shared_ptr<IJsonTcpManager> manager = _manager)
         manager->CheckIdle();
 }
 
 SockAddr JsonMessageXchange::GetListenAddress() {
-    auto* manager = dynamic_cast<JsonTcpManager*>(_manager.get());
+    const std::shared_ptr<IJsonTcpManager> held = _ManagerForCaller();
+    auto* manager = dynamic_cast<JsonTcpManager*>(held.get());
     return _listening && manager ? manager->GetListenAddress() : SockAddr();
 }
 
@@ -210,7 +211,7 @@ ErrInfo JsonMessageXchange::ConnectToJsonServerFrom(std::shared_ptr<IJsonTcpConn
                                         ? server.ToString()
                                         : Format(L"%ls:%u", serverAddress ? serverAddress : L"", serverPort);
     const std::wstring linkPrefix = _LinkPrefix(peerId, serverText);
-    const std::shared_ptr<IJsonTcpManager> manager = _manager;
+    const std::shared_ptr<IJsonTcpManager> manager = _ManagerForCaller();
     if (!manager || !manager->IsStarted())
         return err.SetErrStr(linkPrefix + L"Wrong call to ConnectToJsonServer() before Init()");
     const std::wstring request = linkPrefix + L"Outgoing TCP connect request to: " + serverText;
@@ -231,7 +232,7 @@ ErrInfo JsonMessageXchange::StartJsonServer(const wchar_t* address, uint16_t por
         _StreamLog(2, _prefix + L"JSON server already started");
         return err;
     }
-    const std::shared_ptr<IJsonTcpManager> manager = _manager;
+    const std::shared_ptr<IJsonTcpManager> manager = _ManagerForCaller();
     if (!manager || !manager->IsStarted())
         return err.SetErrStr(_prefix + L"Wrong call to StartJsonServer() before Init()");
     SockAddr at;

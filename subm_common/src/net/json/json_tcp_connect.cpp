@@ -1,5 +1,6 @@
 #include "net/json/json_tcp_connect.h"
 
+#include "cmn/dcheck.h"
 #include "cmn/timed_lock_guard.h"
 #include "net/base_sock.h"
 #include "net/json/json_msg.h"
@@ -24,17 +25,17 @@ JsonTcpConnect::~JsonTcpConnect() {
 }
 
 void JsonTcpConnect::SetPeerId(const std::wstring& peerId) {
-    std::lock_guard lock(_socketMutex);
+    cmn::LockGuard lock(_socketMutex);
     _peerId = peerId;
 }
 
 std::wstring JsonTcpConnect::GetPeerId() {
-    std::lock_guard lock(_socketMutex);
+    cmn::LockGuard lock(_socketMutex);
     return _peerId;
 }
 
 std::shared_ptr<ITcpSock> JsonTcpConnect::GetSocket() {
-    std::lock_guard lock(_socketMutex);
+    cmn::LockGuard lock(_socketMutex);
     return _socket;
 }
 
@@ -68,7 +69,7 @@ void JsonTcpConnect::ReleaseSocket(bool log) {
     std::shared_ptr<ITcpSock> socket;
     std::function<void()> pause;
     {
-        std::lock_guard lock(_socketMutex);
+        cmn::LockGuard lock(_socketMutex);
         socket.swap(_socket);
         pause = _releasePauseForTest;
     }
@@ -88,7 +89,7 @@ void JsonTcpConnect::ReleaseSocket(bool log) {
 }
 
 void JsonTcpConnect::SetReleasePauseForTest(std::function<void()> pause) {
-    std::lock_guard lock(_socketMutex);
+    cmn::LockGuard lock(_socketMutex);
     _releasePauseForTest = std::move(pause);
 }
 
@@ -120,6 +121,8 @@ void JsonTcpConnect::_RemoveRequest(const std::shared_ptr<JsonTcpRequest>& reque
 ErrInfo JsonTcpConnect::Send(const JsonMsg& msg, std::shared_ptr<JsonMsg>& reply) {
     ErrInfo err = ERR_INFO("Network::JsonTcpConnect::Send");
     const std::shared_ptr<JsonTcpManager> manager = _manager.lock();
+    // The reply would come on the thread that waits for it.
+    DCHECK(!manager || !manager->IsOnEventThread());
     _LogTraffic(manager, L"==> send: ", msg);
     auto packet = Packet::Create(0);
     if (ErrInfo built = msg.ToPacket(*packet, true); !built.IsOk())

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "cmn/mutex.h"
 #include "cmn/named_mutex.h"
+#include "cmn/thread_annotations.h"
 #include "net/i_tcp_sock.h"
 #include "net/json/i_json_tcp_connect.h"
 #include "net/json/json_tcp_request.h"
@@ -13,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace Network {
@@ -22,7 +23,8 @@ class JsonTcpManager;
 
 // A JSON link: the owner of one TCP socket of its manager's socket manager. Socket callbacks run on the
 // event thread with the socket lock held and keep the link alive for their whole run. The link refers
-// to its manager weakly, so it may outlive the manager; once disconnected it holds no socket.
+// to its manager weakly, so it may outlive the manager; once disconnected it holds no socket. The socket
+// lock is taken before the link's own locks, never while one of them is held.
 class JsonTcpConnect final : public IJsonTcpConnect,
                              public ITcpSockManager,
                              public JSON::IStreamErrorSink,
@@ -32,15 +34,16 @@ public:
                    std::wstring peerId, bool outgoing, JSON::IRawTextHook* hook, const SockAddr& remote);
     ~JsonTcpConnect() override;
 
-    void SetPeerId(const std::wstring& peerId) override;
-    std::wstring GetPeerId() override;
-    std::shared_ptr<ITcpSock> GetSocket() override;
+    void SetPeerId(const std::wstring& peerId) override EXCLUDES(_socketMutex);
+    std::wstring GetPeerId() override EXCLUDES(_socketMutex);
+    std::shared_ptr<ITcpSock> GetSocket() override EXCLUDES(_socketMutex);
     bool IsOutgoing() override { return _outgoing; }
     TcpState GetState() override;
     uint64_t GetLastRecvTime() override { return _lastRecvTime.load(); }
     uint64_t GetLastSendTime() override { return _lastSendTime.load(); }
-    ErrInfo Post(const JsonMsg& msg) override;
-    ErrInfo Send(const JsonMsg& msg, std::shared_ptr<JsonMsg>& reply) override;
+    ErrInfo Post(const JsonMsg& msg) override EXCLUDES(_socketMutex);
+    ErrInfo Send(const JsonMsg& msg, std::shared_ptr<JsonMsg>& reply) override
+        EXCLUDES(_socketMutex, _requestsMutex);
     void Disconnect() override;
     std::wstring GetRemoteAddrText() override;
 
@@ -55,31 +58,32 @@ public:
     const ITcpSock* Key() const { return _key; }
     void SetTimes(uint64_t ticks);
     // Logs the end of the link and destroys its socket (under the socket's lock), once.
-    void ReleaseSocket(bool log);
+    void ReleaseSocket(bool log) EXCLUDES(_socketMutex);
     // Runs in ReleaseSocket between taking the socket's lock and destroying the socket.
-    void SetReleasePauseForTest(std::function<void()> pause);
+    void SetReleasePauseForTest(std::function<void()> pause) EXCLUDES(_socketMutex);
 
 private:
     std::wstring _LinkPrefix(const JsonTcpManager& manager);
     void _LogTraffic(const std::shared_ptr<JsonTcpManager>& manager, const wchar_t* direction,
                      const JsonMsg& msg);
-    ErrInfo _Queue(std::shared_ptr<Packet> packet, ErrInfo err);
+    ErrInfo _Queue(std::shared_ptr<Packet> packet, ErrInfo err) EXCLUDES(_socketMutex);
     // False when the rest of the chunk is not to be looked at.
     bool _HandleValue(JsonTcpManager& manager, const std::shared_ptr<JsonTcpConnect>& self,
                       const JSON::Value& value);
-    bool _CompleteRequest(const std::shared_ptr<JsonMsg>& msg);
-    void _RemoveRequest(const std::shared_ptr<JsonTcpRequest>& request);
+    bool _CompleteRequest(const std::shared_ptr<JsonMsg>& msg) EXCLUDES(_requestsMutex);
+    void _RemoveRequest(const std::shared_ptr<JsonTcpRequest>& request) EXCLUDES(_requestsMutex);
     // Ends the link after its socket reported an error (err set) or a close.
     void _OnSocketEnd(const wchar_t* notice, ErrInfo* err);
 
-    std::mutex _socketMutex; // guards _socket, _peerId and the release pause
-    std::shared_ptr<ITcpSock> _socket;
-    std::function<void()> _releasePauseForTest; // under _socketMutex
+    cmn::Mutex _socketMutex;
+    std::shared_ptr<ITcpSock> _socket GUARDED_BY(_socketMutex);
+    std::function<void()> _releasePauseForTest GUARDED_BY(_socketMutex);
     const ITcpSock* const _key;
-    std::wstring _peerId;
+    std::wstring _peerId GUARDED_BY(_socketMutex);
     const bool _outgoing;
     const std::weak_ptr<JsonTcpManager> _manager;
-    std::map<uint32_t, std::shared_ptr<JsonTcpRequest>> _requests;
+    // Each request's reply is also under the requests lock.
+    std::map<uint32_t, std::shared_ptr<JsonTcpRequest>> _requests GUARDED_BY(_requestsMutex);
     cmn::NamedMutex _requestsMutex{L"JsonTcpConnect::RequestsMutex"};
     std::unique_ptr<JSON::IStreamParser> _splitter; // event thread only
     ErrInfo* _chunkErrors = nullptr;                // the current chunk's failures; event thread only

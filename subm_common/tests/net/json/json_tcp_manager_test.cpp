@@ -190,6 +190,23 @@ TEST_F(JsonTcpManagerTest, UnansweredSendFailsAfterTheReplyTimeout) {
     EXPECT_EQ(receiver.MessageNames(), std::vector<std::wstring>{L"ok"});
 }
 
+#if defined(BREVANT_DCHECK)
+TEST_F(JsonTcpManagerTest, SendOnTheEventThreadIsCaught) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            receiver.onEvent = [](const LinkEvent& event, const std::shared_ptr<IJsonTcpConnect>& link) {
+                std::shared_ptr<JsonMsg> reply;
+                if (event.kind == "connect")
+                    link->Send(Network::JsonMsgPing(), reply).SetChecked();
+            };
+            Start(0, 0, 150);
+            Connect();
+        },
+        "DCHECK failed: !manager \\|\\| !manager->IsOnEventThread\\(\\)");
+}
+#endif
+
 TEST_F(JsonTcpManagerTest, SendOnALinkThatIsDownFailsAtOnce) {
     Start();
     auto link = Connect();
