@@ -6,7 +6,7 @@
 #include "net/i_tcp_sock.h"
 #include "net/json/i_json_tcp_connect.h"
 #include "net/json/json_msg.h"
-#include "net_test_support.h"
+#include "support/net_test_support.h"
 #include "support/fake_intercom_server.h"
 #include "sync/event_ids.h"
 #include "sync/event_listener.h"

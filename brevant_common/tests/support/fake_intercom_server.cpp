@@ -1,6 +1,6 @@
 #include "support/fake_intercom_server.h"
 
-#include "net_test_support.h"
+#include "support/net_test_support.h"
 
 #include <algorithm>
 #include <utility>

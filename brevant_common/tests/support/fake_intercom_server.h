@@ -1,6 +1,6 @@
 #pragma once
 
-#include "json_peer.h"
+#include "support/json_peer.h"
 #include "net/json/json_msg.h"
 #include "net/sock_addr.h"
 

@@ -5,7 +5,7 @@
 #include "net/i_udp_sock.h"
 #include "net/net_manager.h"
 #include "net/tcp_sock.h"
-#include "net_test_support.h"
+#include "support/net_test_support.h"
 #include "support/log_capture.h"
 
 #include <atomic>

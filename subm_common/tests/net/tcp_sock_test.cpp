@@ -3,7 +3,7 @@
 #include "net/net_manager.h"
 #include "net/sock_event.h"
 #include "net/tcp_sock.h"
-#include "net_test_support.h"
+#include "support/net_test_support.h"
 #include "support/log_capture.h"
 
 #include <atomic>

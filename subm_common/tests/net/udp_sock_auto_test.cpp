@@ -3,7 +3,7 @@
 #include "net/net_manager.h"
 #include "net/udp_sock_auto.h"
 #include "net/udp_sock_auto_reopener.h"
-#include "net_test_support.h"
+#include "support/net_test_support.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

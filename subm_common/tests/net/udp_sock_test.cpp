@@ -2,7 +2,7 @@
 #include "log/debug_log.h"
 #include "net/net_manager.h"
 #include "net/udp_sock.h"
-#include "net_test_support.h"
+#include "support/net_test_support.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "messages/json_msg_lists.h"
 #include "messages/json_msg_setup.h"
 #include "messages/json_msg_simple.h"
-#include "net_test_support.h"
+#include "support/net_test_support.h"
 #include "records/record_types.h"
 #include "storage/typed_values.h"
 #include "support/fake_intercom_server.h"

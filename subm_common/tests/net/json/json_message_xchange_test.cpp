@@ -1,6 +1,6 @@
 #include "env/environment.h"
-#include "json_peer.h"
-#include "link_recorder.h"
+#include "support/json_peer.h"
+#include "support/link_recorder.h"
 #include "log/debug_log.h"
 #include "net/json/json_message_xchange.h"
 #include "net/json/json_msg_common.h"

@@ -1,4 +1,4 @@
-#include "platform/no_free_descriptors.h"
+#include "support/platform/no_free_descriptors.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "json_peer.h"
+#include "support/json_peer.h"
 
 #include "text/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "link_recorder.h"
+#include "support/link_recorder.h"
 
 namespace jsontest {
 

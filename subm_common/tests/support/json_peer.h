@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/sock_addr.h"
-#include "net_test_support.h"
+#include "support/net_test_support.h"
 #include "platform/socket_poll.h"
 
 #include "json/value.h"
