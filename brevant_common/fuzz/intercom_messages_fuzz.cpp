@@ -1,12 +1,12 @@
 // Feeds arbitrary JSON text to the intercom message factory and to every message's reader, as a
 // received frame would reach them; a reader may throw JSON::Exception, which its callers catch.
-#include <cstdint>
-#include <string>
-
 #include "json/json_exception.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
 #include "messages/json_msg_factory.h"
+
+#include <cstdint>
+#include <string>
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Cost of crossing to the hub thread and of a store change with one subscriber of each kind.
 #include "cmn/uuid.h"
 #include "core/base_brain.h"
+#include "json/value.h"
 #include "platform/current_thread.h"
 #include "storage/key_storage.h"
 #include "storage/key_storage_self_check.h"
 #include "storage/value.h"
 
-#include "json/value.h"
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <filesystem>

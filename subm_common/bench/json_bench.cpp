@@ -1,10 +1,10 @@
 // Parse and write throughput of the JSON library on a "conversations-list" message of 200 cells and on
 // a key file, beside RapidJSON (DOM) and nlohmann::json when they are installed. Prints each figure
 // and the ratio of each peer to ours at the end.
-#include "text/utf8.h"
-
 #include "json/parsing_builder.h"
 #include "json/value.h"
+#include "text/utf8.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>

@@ -1,7 +1,7 @@
+#include "json/parsing_builder.h"
 #include "net/json/json_msg.h"
 #include "net/json/json_msg_common.h"
 
-#include "json/parsing_builder.h"
 #include <benchmark/benchmark.h>
 
 namespace {

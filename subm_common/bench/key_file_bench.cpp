@@ -2,13 +2,13 @@
 // flushed), alone and through the filer's writer thread. Reports p50 and p99 in microseconds. The
 // files go to $KEY_FILE_BENCH_DIR when set (a real disk), else to the temporary folder.
 #include "cmn/uuid.h"
+#include "json/value.h"
 #include "storage/key_file.h"
 #include "storage/key_file_name.h"
 #include "storage/key_storage.h"
 #include "storage/key_storage_filer.h"
 #include "storage/value.h"
 
-#include "json/value.h"
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include <benchmark/benchmark.h>
-
 #include "text/format.h"
 #include "text/utf8.h"
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -24,7 +24,8 @@ BENCHMARK(BM_FromUtf8)->Arg(64)->Arg(4096);
 void BM_FormatLogLine(benchmark::State& state) {
     const std::wstring name = L"DesktopIntercomClientNetmanager";
     for (auto _ : state)
-        benchmark::DoNotOptimize(Format(L"%ls: socket %d state %08X sent %lld", name, 17, 0xABCDu, int64_t{123456789}));
+        benchmark::DoNotOptimize(
+            Format(L"%ls: socket %d state %08X sent %lld", name, 17, 0xABCDu, int64_t{123456789}));
 }
 BENCHMARK(BM_FormatLogLine);
 

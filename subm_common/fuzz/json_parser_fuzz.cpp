@@ -1,11 +1,11 @@
 // Parses arbitrary input with the parsing builder. The first byte picks how the rest becomes wide
 // text: as UTF-8, as 16-bit units or as raw 32-bit values. Whatever parses must write, convert to
 // UTF-8, parse again and write the same text.
-#include "text/utf8.h"
-
 #include "json/parser.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
+#include "text/utf8.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -2,6 +2,7 @@
 // the messages and failures are exactly those of the same stream given in one chunk. The first byte
 // sets the frame limit, the second seeds the chunk sizes.
 #include "json/stream_parser.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

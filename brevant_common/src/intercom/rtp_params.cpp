@@ -2,9 +2,8 @@
 
 #include "cmn/uint_to_text.h"
 #include "cmn/uuid.h"
-#include "storage/typed_values.h"
-
 #include "json/value.h"
+#include "storage/typed_values.h"
 
 namespace BrevantCommon {
 

@@ -1,8 +1,7 @@
 #include "messages/json_msg_lists.h"
 
-#include "messages/json_msg_simple.h"
-
 #include "json/value.h"
+#include "messages/json_msg_simple.h"
 
 namespace Network::Brevant {
 namespace {

@@ -1,4 +1,5 @@
 #include "client/abonent_json_client.h"
+
 #include "client/server_tcp_events.h"
 #include "messages/json_msg_setup.h"
 #include "messages/json_msg_simple.h"
@@ -6,8 +7,8 @@
 #include "net/i_tcp_sock.h"
 #include "net/json/i_json_tcp_connect.h"
 #include "net/json/json_msg.h"
-#include "support/net_test_support.h"
 #include "support/fake_intercom_server.h"
+#include "support/net_test_support.h"
 #include "sync/event_ids.h"
 #include "sync/event_listener.h"
 

@@ -1,9 +1,10 @@
 #include "intercom/intercom_records.h"
-#include "text/utf8.h"
 
 #include "json/json_exception.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
+#include "text/utf8.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,8 +1,9 @@
 #include "intercom/rtp_params.h"
-#include "text/utf8.h"
 
 #include "json/parsing_builder.h"
 #include "json/value.h"
+#include "text/utf8.h"
+
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>

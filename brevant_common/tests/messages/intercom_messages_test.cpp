@@ -1,12 +1,12 @@
+#include "json/json_exception.h"
+#include "json/parsing_builder.h"
+#include "json/value.h"
 #include "messages/json_msg_factory.h"
 #include "messages/json_msg_lists.h"
 #include "messages/json_msg_setup.h"
 #include "messages/json_msg_simple.h"
 #include "text/utf8.h"
 
-#include "json/json_exception.h"
-#include "json/parsing_builder.h"
-#include "json/value.h"
 #include <gtest/gtest.h>
 
 namespace {

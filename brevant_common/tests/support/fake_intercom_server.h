@@ -1,10 +1,10 @@
 #pragma once
 
-#include "support/json_peer.h"
+#include "json/value.h"
 #include "net/json/json_msg.h"
 #include "net/sock_addr.h"
+#include "support/json_peer.h"
 
-#include "json/value.h"
 #include <chrono>
 #include <cstdint>
 #include <memory>

@@ -107,9 +107,9 @@ void DesktopServerMessageController::_OnBrainStopping() {
         _client->Stop();
 }
 
-DesktopServerMessageController::LinksConfig DesktopServerMessageController::LinksConfig::Of(
-    const DesktopConfig& c) {
-    return LinksConfig{c.ClientUniq,     c.ClientName,     c.ServerIpAddrA1, c.ServerIpAddrA2,
+DesktopServerMessageController::LinksConfig
+DesktopServerMessageController::LinksConfig::Of(const DesktopConfig& c) {
+    return LinksConfig{c.ClientUniq,      c.ClientName,     c.ServerIpAddrA1, c.ServerIpAddrA2,
                        c.ServerJsonPortA, c.ServerIpAddrB1, c.ServerIpAddrB2, c.ServerJsonPortB,
                        c.DesktopIpAddr1,  c.DesktopIpAddr2};
 }
@@ -136,10 +136,14 @@ DesktopServerMessageController::_StoredConnectionState() const {
 void DesktopServerMessageController::_SetupConnections() {
     _Log(2, L"Begin setup JSON/TCP connections");
     std::vector<BrvClient::JsonClientConfig> list;
-    _AddConnectionConfig(list, L"A", _config.serverIpAddrA1, _config.serverJsonPortA, _config.desktopIpAddr1, L"A via network#1");
-    _AddConnectionConfig(list, L"A", _config.serverIpAddrA2, _config.serverJsonPortA, _config.desktopIpAddr2, L"A via network#2");
-    _AddConnectionConfig(list, L"B", _config.serverIpAddrB1, _config.serverJsonPortB, _config.desktopIpAddr1, L"B via network#1");
-    _AddConnectionConfig(list, L"B", _config.serverIpAddrB2, _config.serverJsonPortB, _config.desktopIpAddr2, L"B via network#2");
+    _AddConnectionConfig(list, L"A", _config.serverIpAddrA1, _config.serverJsonPortA, _config.desktopIpAddr1,
+                         L"A via network#1");
+    _AddConnectionConfig(list, L"A", _config.serverIpAddrA2, _config.serverJsonPortA, _config.desktopIpAddr2,
+                         L"A via network#2");
+    _AddConnectionConfig(list, L"B", _config.serverIpAddrB1, _config.serverJsonPortB, _config.desktopIpAddr1,
+                         L"B via network#1");
+    _AddConnectionConfig(list, L"B", _config.serverIpAddrB2, _config.serverJsonPortB, _config.desktopIpAddr2,
+                         L"B via network#2");
     // The server client drops replaced links without a disconnect event: a state connected through them
     // would stay connected towards servers the client no longer talks to.
     if (_linksConfigured && list != _configuredLinks)
@@ -201,8 +205,7 @@ void DesktopServerMessageController::_FillSetupMessage(Network::Brevant::JsonMsg
         SetFirst(m.ChanId, config->AbonentUniq);
         SetFirst(m.ChanName, config->AbonentName);
     }
-    if (const auto state =
-            _StoredConnectionState()) {
+    if (const auto state = _StoredConnectionState()) {
         SetFirst(m.GainOut, state->OutputGain);
         SetFirst(m.GainIn, state->InputGain);
         SetFirst(m.TestMode, state->TestMode);
@@ -296,8 +299,7 @@ void DesktopServerMessageController::_SendConnectionsState() {
 }
 
 void DesktopServerMessageController::_ResetRtpConnectionState() {
-    const auto state =
-        _StoredConnectionState();
+    const auto state = _StoredConnectionState();
     if (!state || state->ConnectedToServer)
         _CreateRtpConnectionState();
 }
@@ -323,8 +325,7 @@ void DesktopServerMessageController::_OnServerMessage(const Sync::Event& event) 
             _HandleServerConnect(*connect);
     } else if (name == L"setup") {
         const auto* setup = dynamic_cast<const Network::Brevant::JsonMsgSetup*>(message);
-        const auto state =
-            _StoredConnectionState();
+        const auto state = _StoredConnectionState();
         if (setup && state) {
             DesktopConnectionState copy = *state;
             _HandleServerSetup(*setup, copy, false);
@@ -432,8 +433,7 @@ void DesktopServerMessageController::_HandleServerMsgServerMode(
     const Network::Brevant::JsonMsgServerMode& m) {
     if (m.Mode != kServerModeActive)
         return;
-    const auto state =
-        _StoredConnectionState();
+    const auto state = _StoredConnectionState();
     if (!state) {
         _CreateRtpConnectionState();
         if (_client)

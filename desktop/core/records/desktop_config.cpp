@@ -1,7 +1,6 @@
 #include "records/desktop_config.h"
 
 #include "intercom/rtp_params.h"
-
 #include "json/value.h"
 
 namespace BrvDesktop {

@@ -1,7 +1,6 @@
 #include "records/user_preferences.h"
 
 #include "cmn/enum_names.h"
-
 #include "json/value.h"
 
 namespace BrvDesktop {

@@ -1,4 +1,5 @@
 #include "desktop_application.h"
+
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

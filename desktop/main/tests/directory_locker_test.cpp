@@ -1,4 +1,5 @@
 #include "directory_locker.h"
+
 #include "support/log_capture.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 #include "dsp/block_fft.h"
+
 #include "dsp/rate_modes.h"
 
 #include <cmath>

@@ -1,7 +1,8 @@
+#include "dsp/spectrum.h"
+
 #include "dsp/block_fft.h"
 #include "dsp/fixed_point.h"
 #include "dsp/rate_modes.h"
-#include "dsp/spectrum.h"
 #include "dsp/windowing.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
+#include "dsp/windowing.h"
+
 #include "dsp/rate_modes.h"
 #include "dsp/sample_io.h"
-#include "dsp/windowing.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

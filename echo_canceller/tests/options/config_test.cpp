@@ -1,5 +1,6 @@
-#include "aec.h"
 #include "options/config.h"
+
+#include "aec.h"
 #include "options/option_word.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-#include "options/config.h"
 #include "options/option_table.h"
+
+#include "options/config.h"
 #include "options/option_word.h"
 
 #include <cctype>

@@ -1,4 +1,5 @@
 #include "platform/cpu_features.h"
+
 #include "stages/kernel_family.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-#include "platform/cpu_features.h"
 #include "stages/adaptive_filter.h"
+
+#include "platform/cpu_features.h"
 
 #include <algorithm>
 #include <cmath>

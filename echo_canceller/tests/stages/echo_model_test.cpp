@@ -1,5 +1,6 @@
-#include "dsp/log_domain.h"
 #include "stages/echo_model.h"
+
+#include "dsp/log_domain.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,4 +1,5 @@
 #include "ec_wrapper.h"
+
 #include "options/option_word.h"
 
 #include <gtest/gtest.h>

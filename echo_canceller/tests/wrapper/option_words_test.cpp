@@ -1,6 +1,7 @@
+#include "wrapper/option_words.h"
+
 #include "options/config.h"
 #include "options/option_word.h"
-#include "wrapper/option_words.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -31,8 +31,7 @@ private:
 };
 
 // Holds a lock for a scope.
-template <typename M>
-class SCOPED_CAPABILITY LockGuard {
+template <typename M> class SCOPED_CAPABILITY LockGuard {
 public:
     explicit LockGuard(M& mutex) ACQUIRE(mutex) : _mutex(mutex) { _mutex.lock(); }
     ~LockGuard() RELEASE() { _mutex.unlock(); }

@@ -3,6 +3,7 @@
 #include "json/decimal_number.h"
 #include "json/generic_char_parser.h"
 #include "json/parser_callback.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,7 @@
 #include "json/parsing_builder.h"
 
-#include "text/utf8.h"
-
 #include "json/parser.h"
+#include "text/utf8.h"
 
 namespace JSON {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "json/parser_callback.h"
 #include "json/value.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>

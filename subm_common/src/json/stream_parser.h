@@ -4,6 +4,7 @@
 #include "json/parsing_builder.h"
 #include "json/stream_error.h"
 #include "json/value.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>

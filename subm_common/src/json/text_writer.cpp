@@ -1,6 +1,7 @@
 #include "json/text_writer.h"
 
 #include "json/value.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "json/json_exception.h"
 #include "json/key_order.h"
+
 #include <concepts>
 #include <cstdint>
 #include <map>

@@ -1,9 +1,8 @@
 #include "log/log_settings.h"
 
-#include "text/utf8.h"
-
 #include "json/parsing_builder.h"
 #include "json/value.h"
+#include "text/utf8.h"
 
 namespace {
 

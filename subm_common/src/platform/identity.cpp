@@ -1,12 +1,11 @@
 #include "platform/identity.h"
 
+#include "text/utf8.h"
+
 #include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
-
 #include <vector>
-
-#include "text/utf8.h"
 
 namespace os {
 
@@ -27,6 +26,8 @@ std::wstring GetUserName() {
     return cmn::FromUtf8(found->pw_name);
 }
 
-std::wstring GetUserAtHost() { return GetUserName() + L"@" + GetComputerName(); }
+std::wstring GetUserAtHost() {
+    return GetUserName() + L"@" + GetComputerName();
+}
 
 } // namespace os

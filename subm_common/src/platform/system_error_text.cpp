@@ -1,8 +1,8 @@
 #include "platform/system_error_text.h"
 
-#include <cstring>
-
 #include "text/utf8.h"
+
+#include <cstring>
 
 namespace os {
 

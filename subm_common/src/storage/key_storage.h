@@ -1,8 +1,8 @@
 #pragma once
 
+#include "json/key_order.h"
 #include "storage/ikey_storage.h"
 
-#include "json/key_order.h"
 #include <map>
 #include <memory>
 #include <optional>

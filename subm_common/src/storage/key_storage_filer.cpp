@@ -152,9 +152,8 @@ void KeyStorageFiler::ExcludeKey(int64_t storageIndex, const std::wstring& typeI
     if (!entry || !entry->notifier)
         return;
     // Replaced rather than changed, so that a copy taken by a change handler stays valid.
-    auto excluded = entry->excludedTypeIds
-                        ? std::make_shared<std::set<std::wstring>>(*entry->excludedTypeIds)
-                        : std::make_shared<std::set<std::wstring>>();
+    auto excluded = entry->excludedTypeIds ? std::make_shared<std::set<std::wstring>>(*entry->excludedTypeIds)
+                                           : std::make_shared<std::set<std::wstring>>();
     excluded->insert(typeId);
     entry->excludedTypeIds = std::move(excluded);
 }
@@ -255,7 +254,8 @@ void KeyStorageFiler::WaitIdle() {
     cmn::UniqueLock lock(_queueLock);
     if (_writer.get_id() == std::this_thread::get_id())
         return;
-    _idle.wait(lock.Std(), [this]() REQUIRES(_queueLock) { return !_running || (_queue.empty() && !_writing); });
+    _idle.wait(lock.Std(),
+               [this]() REQUIRES(_queueLock) { return !_running || (_queue.empty() && !_writing); });
 }
 
 void KeyStorageFiler::_Enqueue(std::vector<WriteRequest> requests) {
@@ -319,7 +319,8 @@ void KeyStorageFiler::_WriterThreadProc() {
         _idle.notify_all();
         if (_stop)
             break;
-        if (_wakeUp.wait_for(lock.Std(), _idleWait, [this]() REQUIRES(_queueLock) { return _stop || !_queue.empty(); }))
+        if (_wakeUp.wait_for(lock.Std(), _idleWait,
+                             [this]() REQUIRES(_queueLock) { return _stop || !_queue.empty(); }))
             continue;
         lock.Unlock();
         _RunIdlePasses();

@@ -2,12 +2,12 @@
 #include "dir/whole_file.h"
 #include "env/environment.h"
 #include "fs/fs_holder.h"
+#include "json/parsing_builder.h"
 #include "log/debug_log.h"
 #include "storage/key_file_name.h"
 #include "storage/key_storage_filer.h"
 #include "text/format.h"
 
-#include "json/parsing_builder.h"
 #include <set>
 
 // The edit inbox: envelope files dropped into a storage's edit directory are stored through its

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "cmn/date_time.h"
+#include "json/key_order.h"
 #include "storage/ikey_storage_logger.h"
 #include "storage/notify_struct.h"
 
-#include "json/key_order.h"
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

@@ -1,9 +1,9 @@
 #include "storage/value_base.h"
 
-#include "text/utf8.h"
-
 #include "json/key_order.h"
 #include "json/parsing_builder.h"
+#include "text/utf8.h"
+
 #include <map>
 
 namespace Storage {

@@ -17,7 +17,8 @@ public:
     }
     bool WaitFor(int value) {
         cmn::UniqueLock lock(_mutex);
-        return _changed.wait_for(lock.Std(), 30s, [&]() NO_THREAD_SAFETY_ANALYSIS { return _value >= value; });
+        return _changed.wait_for(lock.Std(), 30s,
+                                 [&]() NO_THREAD_SAFETY_ANALYSIS { return _value >= value; });
     }
 
 private:
@@ -28,8 +29,14 @@ private:
 
 TEST(Mutex, WaiterSeesEveryAddOfOtherThreads) {
     Counter counter;
-    std::thread a([&] { for (int i = 0; i < 1000; ++i) counter.Add(); });
-    std::thread b([&] { for (int i = 0; i < 1000; ++i) counter.Add(); });
+    std::thread a([&] {
+        for (int i = 0; i < 1000; ++i)
+            counter.Add();
+    });
+    std::thread b([&] {
+        for (int i = 0; i < 1000; ++i)
+            counter.Add();
+    });
     EXPECT_TRUE(counter.WaitFor(2000));
     a.join();
     b.join();
@@ -39,9 +46,7 @@ TEST(Mutex, UnlockedUniqueLockLetsAnotherThreadIn) {
     cmn::Mutex mutex;
     cmn::UniqueLock lock(mutex);
     lock.Unlock();
-    std::thread other([&] {
-        cmn::LockGuard inner(mutex);
-    });
+    std::thread other([&] { cmn::LockGuard inner(mutex); });
     other.join();
     lock.Lock();
 }

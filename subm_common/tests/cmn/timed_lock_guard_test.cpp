@@ -1,4 +1,5 @@
 #include "cmn/timed_lock_guard.h"
+
 #include "support/log_capture.h"
 
 #include <atomic>

@@ -1,5 +1,7 @@
 #include "core/base_brain.h"
+
 #include "env/environment.h"
+#include "json/json_exception.h"
 #include "log/debug_log.h"
 #include "platform/current_thread.h"
 #include "storage/key_storage_self_check.h"
@@ -10,7 +12,6 @@
 #include "sync/do_void_func_event.h"
 #include "sync/event_ids.h"
 
-#include "json/json_exception.h"
 #include <atomic>
 #include <chrono>
 #include <filesystem>

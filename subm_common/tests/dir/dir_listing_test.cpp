@@ -1,4 +1,5 @@
 #include "dir/dir_listing.h"
+
 #include "support/file_text.h"
 #include "support/temp_dir.h"
 

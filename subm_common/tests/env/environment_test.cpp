@@ -1,4 +1,5 @@
 #include "env/environment.h"
+
 #include "log/debug_log.h"
 
 #include <chrono>

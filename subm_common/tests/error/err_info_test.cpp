@@ -1,5 +1,6 @@
-#include "env/environment.h"
 #include "error/err_info.h"
+
+#include "env/environment.h"
 #include "log/debug_log.h"
 #include "platform/system_error_text.h"
 #include "support/log_capture.h"

@@ -1,4 +1,5 @@
 #include "error/error_state.h"
+
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "fs/fs_holder.h"
+
 #include "fs/os_file_handle.h"
 #include "platform/impl_fs.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,5 @@
 #include "fs/module_path.h"
+
 #include "fs/path.h"
 #include "text/utf8.h"
 

@@ -1,5 +1,6 @@
-#include "fs/normalize_path.h"
 #include "fs/path.h"
+
+#include "fs/normalize_path.h"
 #include "text/utf8.h"
 
 #include <gtest/gtest.h>

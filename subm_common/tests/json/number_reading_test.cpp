@@ -1,6 +1,7 @@
 #include "json/parser.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
+#include "json/parser.h"
+
 #include "text/utf8.h"
 
-#include "json/parser.h"
 #include <gtest/gtest.h>
 #include <string>
 

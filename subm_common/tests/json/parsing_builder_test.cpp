@@ -1,7 +1,8 @@
-#include "text/utf8.h"
+#include "json/parsing_builder.h"
 
 #include "json/parser.h"
-#include "json/parsing_builder.h"
+#include "text/utf8.h"
+
 #include <gtest/gtest.h>
 #include <string>
 

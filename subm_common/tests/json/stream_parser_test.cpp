@@ -1,6 +1,7 @@
+#include "json/stream_parser.h"
+
 #include "text/utf8.h"
 
-#include "json/stream_parser.h"
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,9 @@
-#include "text/utf8.h"
+#include "json/text_writer.h"
 
 #include "json/parsing_builder.h"
-#include "json/text_writer.h"
 #include "json/value.h"
+#include "text/utf8.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>

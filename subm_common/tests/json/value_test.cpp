@@ -1,4 +1,5 @@
 #include "json/value.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,4 +1,5 @@
 #include "log/c_debug_log.h"
+
 #include "os/work_item.h"
 #include "support/file_text.h"
 #include "support/log_capture.h"

@@ -1,12 +1,13 @@
+#include "net/net_manager.h"
+
 #include "env/environment.h"
 #include "log/debug_log.h"
 #include "net/i_tcp_listen_sock.h"
 #include "net/i_tcp_sock.h"
 #include "net/i_udp_sock.h"
-#include "net/net_manager.h"
 #include "net/tcp_sock.h"
-#include "support/net_test_support.h"
 #include "support/log_capture.h"
+#include "support/net_test_support.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "net/sock_addr.h"
+
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

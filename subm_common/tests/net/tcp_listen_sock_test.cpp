@@ -1,9 +1,10 @@
-#include "net/net_manager.h"
 #include "net/tcp_listen_sock.h"
+
+#include "net/net_manager.h"
 #include "net/tcp_sock.h"
+#include "support/log_capture.h"
 #include "support/net_test_support.h"
 #include "support/platform/no_free_descriptors.h"
-#include "support/log_capture.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,10 +1,11 @@
+#include "net/tcp_sock.h"
+
 #include "env/environment.h"
 #include "log/debug_log.h"
 #include "net/net_manager.h"
 #include "net/sock_event.h"
-#include "net/tcp_sock.h"
-#include "support/net_test_support.h"
 #include "support/log_capture.h"
+#include "support/net_test_support.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

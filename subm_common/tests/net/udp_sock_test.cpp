@@ -1,9 +1,10 @@
+#include "net/udp_sock.h"
+
 #include "env/environment.h"
 #include "log/debug_log.h"
 #include "net/net_manager.h"
-#include "net/udp_sock.h"
-#include "support/net_test_support.h"
 #include "support/log_capture.h"
+#include "support/net_test_support.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,4 +1,5 @@
 #include "os/my_thread.h"
+
 #include "platform/current_thread.h"
 
 #include <atomic>

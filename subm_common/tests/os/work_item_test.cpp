@@ -1,4 +1,5 @@
 #include "os/work_item.h"
+
 #include "platform/current_thread.h"
 
 #include <chrono>

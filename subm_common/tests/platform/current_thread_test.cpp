@@ -1,6 +1,7 @@
+#include "platform/current_thread.h"
+
 #include "os/my_thread.h"
 #include "os/thread_priority.h"
-#include "platform/current_thread.h"
 
 #include <cerrno>
 #include <functional>

@@ -1,11 +1,10 @@
 #include "platform/identity.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
-
-#include "text/utf8.h"
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 

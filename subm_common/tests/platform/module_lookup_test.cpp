@@ -1,6 +1,7 @@
+#include "platform/module_lookup.h"
+
 #include "fs/module_path.h"
 #include "fs/path.h"
-#include "platform/module_lookup.h"
 #include "support/temp_dir.h"
 #include "text/utf8.h"
 

@@ -1,4 +1,5 @@
 #include "platform/sleep.h"
+
 #include "platform/tick_counter.h"
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "platform/system_error_text.h"
 
 #include <cerrno>
-
 #include <gtest/gtest.h>
 
 namespace {

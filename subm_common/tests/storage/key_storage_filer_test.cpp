@@ -1,5 +1,6 @@
-#include "storage/key_storage.h"
 #include "storage/key_storage_filer.h"
+
+#include "storage/key_storage.h"
 #include "storage/test_records.h"
 #include "support/file_text.h"
 #include "support/log_capture.h"

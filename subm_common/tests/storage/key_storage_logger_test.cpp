@@ -1,6 +1,7 @@
+#include "storage/key_storage_logger.h"
+
 #include "log/c_debug_log.h"
 #include "storage/key_storage.h"
-#include "storage/key_storage_logger.h"
 #include "storage/test_records.h"
 #include "support/file_text.h"
 #include "support/log_capture.h"

@@ -1,6 +1,7 @@
+#include "storage/key_storage_proxy.h"
+
 #include "core/base_brain.h"
 #include "platform/current_thread.h"
-#include "storage/key_storage_proxy.h"
 #include "storage/test_records.h"
 #include "support/temp_dir.h"
 

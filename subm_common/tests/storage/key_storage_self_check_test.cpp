@@ -1,5 +1,6 @@
-#include "platform/current_thread.h"
 #include "storage/key_storage_self_check.h"
+
+#include "platform/current_thread.h"
 #include "storage/test_records.h"
 #include "support/log_capture.h"
 

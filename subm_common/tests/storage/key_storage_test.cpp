@@ -1,4 +1,5 @@
 #include "storage/key_storage.h"
+
 #include "storage/test_records.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "json/value.h"
 #include "storage/value.h"
 
-#include "json/value.h"
 #include <memory>
 #include <string>
 

@@ -1,8 +1,9 @@
-#include "storage/operation_info.h"
-#include "storage/test_records.h"
 #include "storage/value_base.h"
 
 #include "json/parsing_builder.h"
+#include "storage/operation_info.h"
+#include "storage/test_records.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 

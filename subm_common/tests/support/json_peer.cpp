@@ -1,8 +1,7 @@
 #include "support/json_peer.h"
 
-#include "text/utf8.h"
-
 #include "json/parsing_builder.h"
+#include "text/utf8.h"
 
 namespace nettest {
 namespace {

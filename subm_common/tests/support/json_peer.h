@@ -1,10 +1,10 @@
 #pragma once
 
-#include "net/sock_addr.h"
-#include "support/net_test_support.h"
-#include "platform/socket_poll.h"
-
 #include "json/value.h"
+#include "net/sock_addr.h"
+#include "platform/socket_poll.h"
+#include "support/net_test_support.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

@@ -1,9 +1,10 @@
-#include "platform/current_thread.h"
-#include "support/gate.h"
-#include "support/log_capture.h"
 #include "sync/event_queue.h"
 
 #include "json/json_exception.h"
+#include "platform/current_thread.h"
+#include "support/gate.h"
+#include "support/log_capture.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <future>

@@ -1,8 +1,7 @@
 #include "text/format.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {
@@ -13,19 +12,22 @@ struct FormatCase {
     std::wstring actual;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FormatTable : public testing::TestWithParam<FormatCase> {};
 
-TEST_P(FormatTable, WritesExpectedText) { EXPECT_EQ(GetParam().actual, GetParam().expected); }
+TEST_P(FormatTable, WritesExpectedText) {
+    EXPECT_EQ(GetParam().actual, GetParam().expected);
+}
 
 const std::wstring kName = L"Sock";
 
 INSTANTIATE_TEST_SUITE_P(
     Conversions, FormatTable,
     testing::Values(
-        FormatCase{"FixedText", L"plain", Format(L"plain")},
-        FormatCase{"Percent", L"100%", Format(L"100%%")},
+        FormatCase{"FixedText", L"plain", Format(L"plain")}, FormatCase{"Percent", L"100%", Format(L"100%%")},
         FormatCase{"WideText", L"Sock.StretchBuf[2]", Format(L"%ls.StretchBuf[%d]", kName, 2)},
         FormatCase{"CString", L"x=abc", Format(L"x=%ls", L"abc")},
         FormatCase{"NegativeInt", L"-42", Format(L"%d", -42)},
@@ -43,26 +45,23 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LeftAligned", L"ab   |", Format(L"%-5ls|", L"ab")},
         FormatCase{"RightAligned", L"   42", Format(L"%5d", 42)},
         FormatCase{"ZeroPadNegative", L"-0042", Format(L"%05d", -42)},
-        FormatCase{"Plus", L"+5", Format(L"%+d", 5)},
-        FormatCase{"Precision", L"007", Format(L"%.3d", 7)},
+        FormatCase{"Plus", L"+5", Format(L"%+d", 5)}, FormatCase{"Precision", L"007", Format(L"%.3d", 7)},
         FormatCase{"TextPrecision", L"ab", Format(L"%.2ls", L"abc")},
         FormatCase{"LowerHex", L"ff", Format(L"%x", 255u)},
-        FormatCase{"AltHex", L"0xff", Format(L"%#x", 255u)},
-        FormatCase{"Char", L"A", Format(L"%c", 65)},
+        FormatCase{"AltHex", L"0xff", Format(L"%#x", 255u)}, FormatCase{"Char", L"A", Format(L"%c", 65)},
         FormatCase{"Enum", L"3", Format(L"%d", std::byte{3})},
         FormatCase{"NullText", L"(null)", Format(L"%ls", static_cast<const wchar_t*>(nullptr))}),
     [](const auto& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, FormatTable,
-    testing::Values(FormatCase{"EmptyFormat", L"", Format(L"")},
-                    FormatCase{"EmptyOutput", L"", Format(L"%ls", L"")},
-                    FormatCase{"MissingArgument", L"", Format(L"a %d b")},
-                    FormatCase{"TextForInteger", L"", Format(L"n=%d", L"x")},
-                    FormatCase{"IntegerForText", L"", Format(L"s=%ls", 5)},
-                    FormatCase{"UnknownConversion", L"", Format(L"%q", 1)},
-                    FormatCase{"CutDirective", L"", Format(L"abc%", 1)}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Failures, FormatTable,
+                         testing::Values(FormatCase{"EmptyFormat", L"", Format(L"")},
+                                         FormatCase{"EmptyOutput", L"", Format(L"%ls", L"")},
+                                         FormatCase{"MissingArgument", L"", Format(L"a %d b")},
+                                         FormatCase{"TextForInteger", L"", Format(L"n=%d", L"x")},
+                                         FormatCase{"IntegerForText", L"", Format(L"s=%ls", 5)},
+                                         FormatCase{"UnknownConversion", L"", Format(L"%q", 1)},
+                                         FormatCase{"CutDirective", L"", Format(L"abc%", 1)}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Format, LongTextComesBackWhole) {
     const std::wstring big(5000, L'x');

@@ -10,7 +10,9 @@ struct Utf8Case {
     std::wstring text;
 };
 
-void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Utf8RoundTrip : public testing::TestWithParam<Utf8Case> {};
 
@@ -25,7 +27,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Utf8Case{"Empty", "", L""}, Utf8Case{"Ascii", "abc", L"abc"},
                     Utf8Case{"TwoByte", "\xC3\xA9", L"\u00E9"}, Utf8Case{"Cyrillic", "\xD0\x96", L"\u0416"},
                     Utf8Case{"ThreeByteMax", "\xEF\xBF\xBF", L"\uFFFF"},
-                    Utf8Case{"ByteOrderMarkKept", "\xEF\xBB\xBF" "a", L"\uFEFFa"},
+                    Utf8Case{"ByteOrderMarkKept",
+                             "\xEF\xBB\xBF"
+                             "a",
+                             L"\uFEFFa"},
                     Utf8Case{"FourByte", "\xF0\x9F\x98\x80", std::wstring(1, wchar_t(0x1F600))},
                     Utf8Case{"Highest", "\xF4\x8F\xBF\xBF", std::wstring(1, wchar_t(0x10FFFF))},
                     Utf8Case{"EmbeddedNul", std::string("a\0b", 3), std::wstring(L"a\0b", 3)}),
@@ -36,22 +41,24 @@ struct InvalidCase {
     std::string bytes;
 };
 
-void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InvalidCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Utf8Invalid : public testing::TestWithParam<InvalidCase> {};
 
-TEST_P(Utf8Invalid, GivesEmptyText) { EXPECT_EQ(cmn::FromUtf8(GetParam().bytes), L""); }
+TEST_P(Utf8Invalid, GivesEmptyText) {
+    EXPECT_EQ(cmn::FromUtf8(GetParam().bytes), L"");
+}
 
-INSTANTIATE_TEST_SUITE_P(Table, Utf8Invalid,
-                         testing::Values(InvalidCase{"CutLead", "\xC3"}, InvalidCase{"LoneContinuation", "\x80"},
-                                         InvalidCase{"CutAfterText", "abc\xE2\x82"},
-                                         InvalidCase{"BadContinuation", "\xC3\x41"},
-                                         InvalidCase{"Overlong", "\xC0\xAF"},
-                                         InvalidCase{"OverlongThree", "\xE0\x80\xAF"},
-                                         InvalidCase{"Surrogate", "\xED\xA0\x80"},
-                                         InvalidCase{"AboveMax", "\xF4\x90\x80\x80"},
-                                         InvalidCase{"InvalidLead", "\xFF"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf8Invalid,
+    testing::Values(InvalidCase{"CutLead", "\xC3"}, InvalidCase{"LoneContinuation", "\x80"},
+                    InvalidCase{"CutAfterText", "abc\xE2\x82"}, InvalidCase{"BadContinuation", "\xC3\x41"},
+                    InvalidCase{"Overlong", "\xC0\xAF"}, InvalidCase{"OverlongThree", "\xE0\x80\xAF"},
+                    InvalidCase{"Surrogate", "\xED\xA0\x80"}, InvalidCase{"AboveMax", "\xF4\x90\x80\x80"},
+                    InvalidCase{"InvalidLead", "\xFF"}),
+    [](const auto& info) { return info.param.name; });
 
 // A surrogate arrives from JSON text such as "Bob\ud800"; one wide character never holds half a pair.
 struct SurrogateCase {
@@ -60,7 +67,9 @@ struct SurrogateCase {
     std::string replaced;
 };
 
-void PrintTo(const SurrogateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SurrogateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Utf8Surrogate : public testing::TestWithParam<SurrogateCase> {};
 

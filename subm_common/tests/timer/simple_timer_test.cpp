@@ -1,5 +1,6 @@
-#include "support/gate.h"
 #include "timer/simple_timer.h"
+
+#include "support/gate.h"
 
 #include <atomic>
 #include <chrono>

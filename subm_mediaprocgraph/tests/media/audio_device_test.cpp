@@ -1,8 +1,9 @@
 #include "media/audio_device.h"
-#include "media/audio_device_lists.h"
 
 #include "json/parsing_builder.h"
 #include "json/value.h"
+#include "media/audio_device_lists.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,4 +1,5 @@
 #include "brain/desktop_brain.h"
+
 #include "records/record_types.h"
 #include "storage/typed_values.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,8 @@
+#include "controller/desktop_server_message_controller.h"
+
 #include "brain/desktop_brain.h"
 #include "client/server_tcp_events.h"
 #include "controller/desktop_events.h"
-#include "controller/desktop_server_message_controller.h"
 #include "messages/json_msg_lists.h"
 #include "messages/json_msg_setup.h"
 #include "messages/json_msg_simple.h"

@@ -1,10 +1,10 @@
+#include "json/parsing_builder.h"
+#include "json/value.h"
 #include "records/record_types.h"
 #include "storage/key_storage.h"
 #include "storage/typed_values.h"
 #include "text/utf8.h"
 
-#include "json/parsing_builder.h"
-#include "json/value.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <regex>

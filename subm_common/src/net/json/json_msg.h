@@ -1,10 +1,10 @@
 #pragma once
 
 #include "error/err_info.h"
+#include "json/value.h"
 #include "net/packet.h"
 #include "net/sock_addr.h"
 
-#include "json/value.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>

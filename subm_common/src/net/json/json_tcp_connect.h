@@ -3,13 +3,13 @@
 #include "cmn/mutex.h"
 #include "cmn/named_mutex.h"
 #include "cmn/thread_annotations.h"
+#include "json/stream_error.h"
+#include "json/stream_parser.h"
 #include "net/i_tcp_sock.h"
 #include "net/json/i_json_tcp_connect.h"
 #include "net/json/json_tcp_request.h"
 #include "net/sock_addr.h"
 
-#include "json/stream_error.h"
-#include "json/stream_parser.h"
 #include <atomic>
 #include <cstdint>
 #include <functional>

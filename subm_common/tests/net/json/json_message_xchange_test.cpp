@@ -1,12 +1,13 @@
-#include "env/environment.h"
-#include "support/json_peer.h"
-#include "support/link_recorder.h"
-#include "log/debug_log.h"
 #include "net/json/json_message_xchange.h"
+
+#include "env/environment.h"
+#include "log/debug_log.h"
 #include "net/json/json_msg_common.h"
 #include "net/json/json_tcp_connect.h"
 #include "net/net_manager.h"
 #include "net/tcp_sock.h"
+#include "support/json_peer.h"
+#include "support/link_recorder.h"
 #include "support/log_capture.h"
 #include "text/utf8.h"
 

@@ -1,8 +1,9 @@
 #include "net/json/json_msg.h"
+
+#include "json/parsing_builder.h"
 #include "net/json/json_msg_common.h"
 #include "text/utf8.h"
 
-#include "json/parsing_builder.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>

@@ -1,17 +1,18 @@
+#include "net/json/json_tcp_manager.h"
+
 #include "env/environment.h"
-#include "support/json_peer.h"
-#include "support/link_recorder.h"
+#include "json/stream_parser.h"
 #include "log/debug_log.h"
 #include "net/base_sock.h"
 #include "net/json/json_msg_common.h"
-#include "net/json/json_tcp_manager.h"
 #include "net/net_manager.h"
 #include "net/tcp_sock.h"
 #include "os/ticks.h"
+#include "support/json_peer.h"
+#include "support/link_recorder.h"
 #include "support/log_capture.h"
 #include "text/utf8.h"
 
-#include "json/stream_parser.h"
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
