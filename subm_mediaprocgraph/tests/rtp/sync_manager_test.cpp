@@ -262,7 +262,7 @@ TEST_F(SyncManagerTest, StepOfZeroIsRefused) {
 
 TEST_F(SyncManagerTest, InitWithStepZeroWhileRunningPausesTheTicks) {
     const uint64_t origin = StartAt48k();
-    ASSERT_TRUE(manager.Init({999, 0}).IsOk());
+    ASSERT_TRUE(manager.Init({kRate, 0}).IsOk());
     const uint64_t sleeps = clock.Sleeps();
     // Without a step the clock polls with its pauses and never ticks.
     ASSERT_TRUE(clock.RunUntil(origin + 3 * kMs));
