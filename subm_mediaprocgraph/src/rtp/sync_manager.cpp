@@ -19,7 +19,6 @@ constexpr int64_t kUnset = -1;
 constexpr uint64_t kPollPauseUs = 250;
 // A tick due more than this many steps ago starts the schedule afresh.
 constexpr int64_t kMaxStepsBehind = 20;
-constexpr uint32_t kLockThresholdMs = cmn::TimedLockGuard::kThresholdMs;
 constexpr int kTimeCriticalKind = 2;
 constexpr int32_t kTimeCriticalClass = 6;
 constexpr int kThreadPollMs = 1;
