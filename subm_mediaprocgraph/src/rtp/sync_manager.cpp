@@ -1,5 +1,6 @@
 #include "rtp/sync_manager.h"
 
+#include "cmn/dcheck.h"
 #include "cmn/timed_lock_guard.h"
 #include "env/environment.h"
 #include "log/debug_log.h"
@@ -69,10 +70,12 @@ SyncManager::~SyncManager() {
 }
 
 void SyncManager::AddTarget(ISyncTarget* target) {
+    DCHECK(!_running);
     _targets.insert(target);
 }
 
 ErrInfo SyncManager::DelTarget(ISyncTarget* target) {
+    DCHECK(!_running);
     ErrInfo result = ERR_INFO("Network::SyncManager::DelTarget");
     if (_targets.erase(target) == 0)
         result.SetErrStr(L"Sync target not found");
@@ -149,6 +152,7 @@ ErrInfo SyncManager::Stop() {
 }
 
 void SyncManager::SetClockSourceForTest(SyncClockSource source) {
+    DCHECK(!_running);
     _source = std::move(source);
     cmn::TimedLockGuard guard(_outMutex);
     _SetupStatistics();
