@@ -282,7 +282,7 @@ void AlsaWaveDevice::_Wake() {
 
 void AlsaWaveDevice::_DrainWake() {
     uint64_t count = 0;
-    [[maybe_unused]] const ssize_t read = ::read(_wakeFd, &count, sizeof count);
+    [[maybe_unused]] const ssize_t drained = ::read(_wakeFd, &count, sizeof count);
 }
 
 void AlsaWaveDevice::_Run() {
