@@ -1,4 +1,5 @@
 #include "media/audio_device_lists.h"
+#include "platform/alsa_messages.h"
 #include "text/utf8.h"
 
 #include <alsa/asoundlib.h>
@@ -21,6 +22,7 @@ class AlsaDeviceHints final : public IDeviceHintSource {
 public:
     std::vector<DeviceHint> GetHints() override {
         std::vector<DeviceHint> result;
+        RouteAlsaMessagesToLog();
         void** hints = nullptr;
         if (snd_device_name_hint(-1, "pcm", &hints) != 0 || !hints)
             return result;
