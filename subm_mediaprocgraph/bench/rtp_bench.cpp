@@ -1,10 +1,10 @@
 // Cost of one media clock tick that sends on both networks, and the clock's lateness on this machine.
 #include "media/convert_samples.h"
 #include "net/i_net_manager.h"
-#include "net_test_support.h"
 #include "platform/tick_counter.h"
 #include "rtp/rtp_audio_sender.h"
 #include "rtp/sync_manager.h"
+#include "support/net_test_support.h"
 
 #include <algorithm>
 #include <atomic>

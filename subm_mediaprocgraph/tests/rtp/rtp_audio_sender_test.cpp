@@ -1,9 +1,9 @@
 #include "rtp/rtp_audio_sender.h"
 
 #include "net/i_net_manager.h"
-#include "net_test_support.h"
 #include "rtp/rtp_packet.h"
 #include "rtp/rtp_payload_type.h"
+#include "support/net_test_support.h"
 
 #include <chrono>
 #include <cstdio>
