@@ -9,7 +9,7 @@ add_compile_definitions($<$<CONFIG:Debug>:BREVANT_DCHECK>)
 if(BREVANT_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
-    add_compile_definitions(BREVANT_SANITIZED_BUILD BREVANT_UBSAN_BUILD)
+    add_compile_definitions(BREVANT_SANITIZED_BUILD)
 endif()
 
 # ThreadSanitizer builds (clang, tools/build --tsan).

@@ -185,9 +185,8 @@ TEST_F(TcpListenSockTest, WithoutListenManagerNothingIsAccepted) {
 // With the descriptors used up, the pending connection cannot be taken: the listening socket waits
 // before it tries again instead of driving the event thread round, and reports the failure once.
 TEST_F(TcpListenSockTest, AcceptFailureBacksOffAndIsReportedOnce) {
-#ifdef BREVANT_UBSAN_BUILD
-    GTEST_SKIP() << "the undefined-behaviour sanitizer checks object types through a pipe, which needs "
-                    "descriptors of its own";
+#ifdef BREVANT_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizer runtimes need descriptors of their own (type checks, symbolizer)";
 #endif
     test::LogCapture capture;
     AcceptRecorder acceptor;
