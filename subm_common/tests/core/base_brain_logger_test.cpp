@@ -3,6 +3,7 @@
 #include "storage/key_storage_logger.h"
 #include "storage/test_records.h"
 #include "support/gate.h"
+#include "support/hub_config.h"
 #include "support/temp_dir.h"
 #include "sync/do_void_func_event.h"
 
@@ -60,13 +61,7 @@ void FillSegment(CDebugLog& log) {
 class BaseBrainLoggerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(_dir.IsValid()); }
-    Core::BaseBrainConfig Config() {
-        Core::BaseBrainConfig config;
-        config.storageDirectoryName = L"storage";
-        config.editDirectoryName = L"storage-edit";
-        config.baseDirectory = _dir.WPath();
-        return config;
-    }
+    Core::BaseBrainConfig Config() { return test::HubConfigIn(_dir.WPath()); }
 
     test::RegisteredTestTypes _types;
     test::TempDir _dir;

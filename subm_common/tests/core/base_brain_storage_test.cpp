@@ -1,5 +1,6 @@
 #include "core/base_brain.h"
 #include "storage/test_records.h"
+#include "support/hub_config.h"
 #include "support/temp_dir.h"
 
 #include <atomic>
@@ -78,13 +79,7 @@ private:
 
 class BaseBrainStorageTest : public ::testing::Test {
 protected:
-    Core::BaseBrainConfig Config() {
-        Core::BaseBrainConfig config;
-        config.storageDirectoryName = L"storage";
-        config.editDirectoryName = L"storage-edit";
-        config.baseDirectory = _dir.WPath() + L"/sub/..";
-        return config;
-    }
+    Core::BaseBrainConfig Config() { return test::HubConfigIn(_dir.WPath() + L"/sub/.."); }
 
     test::TempDir _dir;
     std::shared_ptr<FakeFiler> _filer = std::make_shared<FakeFiler>();

@@ -7,6 +7,7 @@
 #include "storage/key_storage_self_check.h"
 #include "storage/test_records.h"
 #include "support/gate.h"
+#include "support/hub_config.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "sync/do_void_func_event.h"
@@ -60,13 +61,7 @@ struct Seen {
 
 class BaseBrainTest : public ::testing::Test {
 protected:
-    Core::BaseBrainConfig Config() {
-        Core::BaseBrainConfig config;
-        config.storageDirectoryName = L"storage";
-        config.editDirectoryName = L"storage-edit";
-        config.baseDirectory = _dir.WPath();
-        return config;
-    }
+    Core::BaseBrainConfig Config() { return test::HubConfigIn(_dir.WPath()); }
     void SetUp() override {
         ASSERT_TRUE(_dir.IsValid());
         _hub = std::make_unique<Core::BaseBrain>(Config(), Core::StorageServices{});

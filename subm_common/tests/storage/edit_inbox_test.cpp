@@ -4,6 +4,7 @@
 #include "storage/key_storage_logger.h"
 #include "storage/test_records.h"
 #include "support/file_text.h"
+#include "support/hub_config.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -47,10 +48,7 @@ protected:
         settings.delay = 20ms;
         settings.wakeInterval = 10ms;
         _logger = Storage::KeyStorageLogger::Create(settings);
-        Core::BaseBrainConfig config;
-        config.storageDirectoryName = L"storage";
-        config.editDirectoryName = L"storage-edit";
-        config.baseDirectory = _dir.WPath();
+        Core::BaseBrainConfig config = test::HubConfigIn(_dir.WPath());
         _hub = std::make_unique<Core::BaseBrain>(config, Core::StorageServices{_filer, _logger});
         _journal = std::make_unique<test::LogCapture>(_logger->GetLog());
         _hub->Start();

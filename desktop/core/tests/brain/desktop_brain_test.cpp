@@ -2,6 +2,7 @@
 
 #include "records/record_types.h"
 #include "storage/typed_values.h"
+#include "support/hub_config.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +55,7 @@ struct FakeAudioClient final : Media::IDesktopRtpAudioClient {
 class DesktopBrainTest : public testing::Test {
 protected:
     std::unique_ptr<DesktopBrain> Make() {
-        Core::BaseBrainConfig config;
-        config.storageDirectoryName = L"storage";
-        config.editDirectoryName = L"storage-edit";
-        config.baseDirectory = dir.WPath();
+        Core::BaseBrainConfig config = test::HubConfigIn(dir.WPath());
         config.initialValues = initialValues;
         DesktopBrainParts parts;
         parts.createAudioClient = [this] {
@@ -178,10 +176,7 @@ TEST_F(DesktopBrainTest, DeviceResultChangeIsRemembered) {
 }
 
 TEST_F(DesktopBrainTest, LifecycleWithHeadlessGuiController) {
-    Core::BaseBrainConfig config;
-    config.storageDirectoryName = L"storage";
-    config.editDirectoryName = L"storage-edit";
-    config.baseDirectory = dir.WPath();
+    Core::BaseBrainConfig config = test::HubConfigIn(dir.WPath());
     DesktopBrain brain(config);
     ASSERT_TRUE(brain.Init().IsOk());
     EXPECT_NE(brain.GetGuiController(), nullptr);

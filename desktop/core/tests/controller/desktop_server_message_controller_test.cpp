@@ -11,6 +11,7 @@
 #include "net/sock_addr.h"
 #include "records/record_types.h"
 #include "storage/typed_values.h"
+#include "support/hub_config.h"
 #include "support/temp_dir.h"
 #include "sync/event_ids.h"
 
@@ -111,10 +112,7 @@ struct FakeLink final : Network::IJsonTcpConnect {
 class ControllerTest : public testing::Test {
 protected:
     void SetUp() override {
-        Core::BaseBrainConfig config;
-        config.storageDirectoryName = L"storage";
-        config.editDirectoryName = L"storage-edit";
-        config.baseDirectory = dir.WPath();
+        Core::BaseBrainConfig config = test::HubConfigIn(dir.WPath());
         DesktopBrainParts parts;
         parts.createServerClient = [this](Sync::IEventSender*, std::shared_ptr<Network::INetManager>) {
             return client;

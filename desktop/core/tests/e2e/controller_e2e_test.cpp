@@ -7,6 +7,7 @@
 #include "records/record_types.h"
 #include "storage/typed_values.h"
 #include "support/fake_intercom_server.h"
+#include "support/hub_config.h"
 #include "support/log_capture.h"
 #include "support/net_test_support.h"
 #include "support/temp_dir.h"
@@ -76,10 +77,7 @@ protected:
 
     // Builds, configures and starts the brain; edit changes the configuration before the start.
     void StartBrain(const std::function<void(DesktopConfig&)>& edit = nullptr) {
-        Core::BaseBrainConfig config;
-        config.storageDirectoryName = L"storage";
-        config.editDirectoryName = L"storage-edit";
-        config.baseDirectory = dir.WPath();
+        Core::BaseBrainConfig config = test::HubConfigIn(dir.WPath());
         DesktopBrainParts parts;
         parts.createServerClient = [](Sync::IEventSender* owner, std::shared_ptr<Network::INetManager> m) {
             return BrvClient::CreateAbonentJsonClient(owner, std::move(m), FastTimings());
