@@ -53,7 +53,7 @@ public:
     uint64_t Count() const { return _count; }
 
 private:
-    uint64_t _count = 0;
+    std::atomic<uint64_t> _count = 0; // read by tests on another thread
     PeriodTimer _period;
 };
 
