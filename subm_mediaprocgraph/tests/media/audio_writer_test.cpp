@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -119,36 +120,52 @@ TEST_F(AudioWriterTest, QueueAndItsFramesOutliveADeviceChange) {
     EXPECT_TRUE(_writer.Stop().IsOk());
 }
 
+// The media clock keeps writing while the controlling thread changes the output device or the format.
 class PacedAudioWriterTest : public AudioWriterTest {
 protected:
     PacedAudioWriterTest() : AudioWriterTest({.paced = true}) {}
+
+    // Runs change count times while another thread writes 1 ms frames.
+    void WhileWriting(int count, const std::function<void(int)>& change) {
+        std::atomic<bool> writing{true};
+        std::atomic<int> frames{0};
+        std::thread clock([&] {
+            const std::vector<float> frame = Ramp(kFrameSamples48k);
+            while (writing) {
+                Write(frame);
+                ++frames;
+                std::this_thread::yield();
+            }
+        });
+        EXPECT_TRUE(test::WaitUntil([&] { return frames > 0; }));
+        for (int i = 0; i < count && !HasFatalFailure(); ++i)
+            change(i);
+        writing = false;
+        clock.join();
+    }
 };
 
-// The media clock keeps writing while the output device changes again and again.
+constexpr int kChanges = 40;
+
 TEST_F(PacedAudioWriterTest, WritesWhileTheDeviceChanges) {
-    constexpr int kChanges = 40;
     Open(48000);
-    std::atomic<bool> writing{true};
-    std::atomic<int> frames{0};
-    std::thread clock([&] {
-        const std::vector<float> frame = Ramp(kFrameSamples48k);
-        while (writing) {
-            Write(frame);
-            ++frames;
-            std::this_thread::yield();
-        }
-    });
-    ASSERT_TRUE(test::WaitUntil([&] { return frames > 0; }));
-    for (int change = 0; change < kChanges; ++change) {
-        const wchar_t* name = change % 2 == 0 ? kHeadset : kDefault;
+    WhileWriting(kChanges, [this](int i) {
+        const wchar_t* name = i % 2 == 0 ? kHeadset : kDefault;
         ASSERT_TRUE(_writer.SetDevice(AudioDevice(name, Media::OutputDevice)).IsOk());
         // A started playback device asks for its whole buffer at once.
         ASSERT_TRUE(_factory.Device(name)->WaitForPeriods(Media::kWavePeriods, std::chrono::seconds(20)));
-    }
-    writing = false;
-    clock.join();
+    });
     EXPECT_TRUE(_writer.IsRunning());
     EXPECT_TRUE(_writer.Stop().IsOk());
+}
+
+TEST_F(PacedAudioWriterTest, WritesWhileInitialisedAgain) {
+    WhileWriting(kChanges, [this](int) {
+        ASSERT_TRUE(_writer.Init({1, 48000, 32}, kFifoMs, kBufferMs).IsOk());
+        ASSERT_TRUE(_writer.Start().IsOk());
+        ASSERT_TRUE(_factory.Device(kDefault)->WaitForPeriods(Media::kWavePeriods, std::chrono::seconds(20)));
+        ASSERT_TRUE(_writer.Stop().IsOk());
+    });
 }
 
 } // namespace
