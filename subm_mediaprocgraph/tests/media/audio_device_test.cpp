@@ -3,6 +3,7 @@
 #include "json/parsing_builder.h"
 #include "json/value.h"
 #include "media/audio_device_lists.h"
+#include "support/fixed_device_hints.h"
 
 #include <gtest/gtest.h>
 
@@ -90,20 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"Empty", L"{}", 0, L"", 0}, ReadCase{"NotObject", L"[1]", 0, L"", 0}),
     [](const auto& info) { return info.param.name; });
 
-class FixedHints final : public Media::IDeviceHintSource {
-public:
-    explicit FixedHints(std::vector<Media::DeviceHint> hints) : _hints(std::move(hints)) {}
-    std::vector<Media::DeviceHint> GetHints() override { return _hints; }
-
-private:
-    std::vector<Media::DeviceHint> _hints;
-};
-
 TEST(AudioDeviceLists, DefaultFirstThenDevicesOfTheKind) {
-    FixedHints hints({{L"default", true, true},
-                      {L"hw:CARD=PCH,DEV=0", true, true},
-                      {L"mic-only", true, false},
-                      {L"speaker-only", false, true}});
+    test::FixedDeviceHints hints({{L"default", true, true},
+                                  {L"hw:CARD=PCH,DEV=0", true, true},
+                                  {L"mic-only", true, false},
+                                  {L"speaker-only", false, true}});
     std::vector<AudioDevice> in, out;
     Media::GetInputDevices(in, hints);
     Media::GetOutputDevices(out, hints);
@@ -119,7 +111,7 @@ TEST(AudioDeviceLists, DefaultFirstThenDevicesOfTheKind) {
 }
 
 TEST(AudioDeviceLists, NoDevicesGivesDefaultOnly) {
-    FixedHints none({});
+    test::FixedDeviceHints none({});
     std::vector<AudioDevice> in;
     Media::GetInputDevices(in, none);
     ASSERT_EQ(in.size(), 1u);
@@ -128,7 +120,7 @@ TEST(AudioDeviceLists, NoDevicesGivesDefaultOnly) {
 }
 
 TEST(AudioDeviceLists, SameNameSameId) {
-    FixedHints twins({{L"USB Audio", true, true}, {L"USB Audio", true, true}});
+    test::FixedDeviceHints twins({{L"USB Audio", true, true}, {L"USB Audio", true, true}});
     std::vector<AudioDevice> in;
     Media::GetInputDevices(in, twins);
     ASSERT_EQ(in.size(), 3u);

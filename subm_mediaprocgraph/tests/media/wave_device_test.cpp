@@ -1,5 +1,6 @@
 #include "media/wave_device.h"
 
+#include "support/fixed_device_hints.h"
 #include "support/virtual_wave_device.h"
 
 #include <gtest/gtest.h>
@@ -79,15 +80,6 @@ TEST(ProbeWaveFormat, LeavesAnOpenDeviceOpen) {
     EXPECT_TRUE(device.IsOpen());
 }
 
-class FixedHints final : public Media::IDeviceHintSource {
-public:
-    explicit FixedHints(std::vector<Media::DeviceHint> hints) : _hints(std::move(hints)) {}
-    std::vector<Media::DeviceHint> GetHints() override { return _hints; }
-
-private:
-    std::vector<Media::DeviceHint> _hints;
-};
-
 struct NameCase {
     const char* name;
     WaveDirection direction;
@@ -102,10 +94,10 @@ void PrintTo(const NameCase& c, std::ostream* os) {
 class FindWaveDeviceName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(FindWaveDeviceName, FirstDeviceOfTheDirectionWithTheId) {
-    FixedHints hints({{L"hw:CARD=Mic", true, false},
-                      {L"hw:CARD=Speaker", false, true},
-                      {L"hw:CARD=Both", true, true},
-                      {L"hw:CARD=Both", true, true}});
+    test::FixedDeviceHints hints({{L"hw:CARD=Mic", true, false},
+                                  {L"hw:CARD=Speaker", false, true},
+                                  {L"hw:CARD=Both", true, true},
+                                  {L"hw:CARD=Both", true, true}});
     const NameCase& c = GetParam();
     EXPECT_EQ(Media::FindWaveDeviceName(c.direction, Media::AudioDeviceId(c.idOf), hints), c.expected);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cmn/mutex.h"
-#include "media/audio_device_lists.h"
 #include "media/wave_device.h"
+#include "support/fixed_device_hints.h"
 #include "support/virtual_wave_device.h"
 
 #include <map>
@@ -11,16 +11,6 @@
 #include <vector>
 
 namespace test {
-
-// A fixed device list.
-class FixedDeviceHints final : public Media::IDeviceHintSource {
-public:
-    explicit FixedDeviceHints(std::vector<Media::DeviceHint> hints) : _hints(std::move(hints)) {}
-    std::vector<Media::DeviceHint> GetHints() override { return _hints; }
-
-private:
-    std::vector<Media::DeviceHint> _hints;
-};
 
 // Makes virtual devices by name and keeps the newest of each name, so that a test can step and inspect
 // the device that an object opened. Any thread.
