@@ -178,6 +178,11 @@ void StreamAudioManager::SetRealtimeForTest(bool realtime) {
     _Clock().SetRealtimeForTest(realtime);
 }
 
+size_t StreamAudioManager::GetCaptureDepthForTest() {
+    cmn::LockGuard guard(_captureMutex);
+    return _captureQueue ? _captureQueue->Depth() : 0;
+}
+
 void StreamAudioManager::_TakeCaptured() {
     std::fill(_tickBuffer.begin(), _tickBuffer.end(), 0.0f);
     cmn::LockGuard guard(_captureMutex);

@@ -64,6 +64,8 @@ public:
     void SetClockSourceForTest(Network::SyncClockSource source);
     void SetRealtimeForTest(bool realtime);
     Network::IRtpIo& GetRtpIoForTest() { return *_rtp; }
+    // Frames the capture queue holds at most; 0 before the first Init.
+    size_t GetCaptureDepthForTest() EXCLUDES(_captureMutex);
 
 private:
     // One frame from the capture queue into the tick buffer; silence when the queue is empty.

@@ -93,7 +93,8 @@ protected:
     }
     void TearDown() override {
         clock.Release();
-        manager->Stop();
+        if (manager)
+            manager->Stop();
         manager.reset();
     }
 
@@ -304,3 +305,52 @@ TEST_F(StreamAudioManagerTest, InvalidAddressesLeaveTheStreamStoppedWhileTheCloc
 }
 
 } // namespace
+
+TEST(StreamAudioManagerInitTest, RefusedFrameSizeLeavesTheManagerUninitialised) {
+    struct Case {
+        const char* name;
+        uint32_t samplesPerTick;
+    };
+    for (const Case& c : {Case{"no samples", 0}, Case{"beyond the highest rate", 100'000}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<StreamAudioManager> manager = CreateStreamAudioManager();
+        ASSERT_TRUE(manager->Init({kRate, kFrame, kDepth}).IsOk());
+        EXPECT_FALSE(manager->Init({kRate, c.samplesPerTick, kDepth}).IsOk());
+        // Not started on the frequency of the earlier Init.
+        EXPECT_EQ(manager->Start().GetErrStr(), L"Not initialized");
+        EXPECT_FALSE(manager->IsRunning());
+    }
+}
+
+TEST(StreamAudioManagerInitTest, CaptureQueueDepthIsCutToTheLongestQueue) {
+    std::unique_ptr<StreamAudioManager> manager = CreateStreamAudioManager();
+    ASSERT_TRUE(manager->Init({kRate, kFrame, 100'000}).IsOk());
+    EXPECT_EQ(manager->GetCaptureDepthForTest(), Media::kMaxFrameQueueMs);
+}
+
+TEST_F(StreamAudioManagerTest, DestroyedWhileRunningStopsTheClockFirst) {
+    StartStream();
+    RunTicks(2);
+    clock.Release();
+    manager.reset(); // no Stop before
+    EXPECT_GE(PlayedCount(), 2u);
+}
+
+TEST_F(StreamAudioManagerTest, CaptureWhileTheQueueIsReplaced) {
+    constexpr int kCycles = 50;
+    clock.Release(); // the clock runs free, so that Stop can end it
+    Start();
+    std::atomic<bool> done{false};
+    std::thread capture([&] {
+        const Samples buffer = Ramp(kBufferFrames * kFrame, 0.5f);
+        while (!done)
+            Capture(buffer);
+    });
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        manager->Stop();
+        ASSERT_TRUE(manager->Init({kRate, kFrame, kDepth}).IsOk());
+        ASSERT_TRUE(manager->Start().IsOk());
+    }
+    done = true;
+    capture.join();
+}
