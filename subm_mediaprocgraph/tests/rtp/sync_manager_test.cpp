@@ -3,6 +3,7 @@
 #include "env/environment.h"
 #include "log/debug_log.h"
 #include "support/log_capture.h"
+#include "support/stepped_clock.h"
 #include "support/wait_until.h"
 
 #include <condition_variable>
@@ -14,71 +15,13 @@
 namespace {
 
 using namespace Network;
+using test::kStartTicks;
+using test::SteppedClock;
 
-constexpr uint64_t kTicksPerSecond = 1'000'000; // one tick per microsecond
-constexpr uint64_t kStartTicks = 5'000'000;
 constexpr uint64_t kPollUs = 250;
 constexpr uint64_t kMs = 1000;
 constexpr uint32_t kRate = 48000;
 constexpr uint32_t kStep = 48;
-
-// A counter that moves only when the clock thread sleeps, up to a horizon that the test sets: the
-// thread parks in its sleep once the next one would pass the horizon.
-class SteppedClock {
-public:
-    SyncClockSource Source() {
-        return {[this] { return Now(); }, kTicksPerSecond, [this](uint64_t us) { _Sleep(us); }};
-    }
-    uint64_t Now() {
-        std::lock_guard lock(_mutex);
-        return _now;
-    }
-    uint64_t Sleeps() {
-        std::lock_guard lock(_mutex);
-        return _sleeps;
-    }
-    // Lets the thread run until the counter reaches horizon, and waits until it parks there.
-    bool RunUntil(uint64_t horizon) {
-        std::unique_lock lock(_mutex);
-        _horizon = horizon;
-        _cv.notify_all();
-        return _cv.wait_for(lock, test::kWaitDeadline,
-                            [&] { return _parked && _now + _nextSleep > _horizon; });
-    }
-    // The counter jumps while the thread is parked: the thread did not run for us microseconds.
-    void Stall(uint64_t us) {
-        std::lock_guard lock(_mutex);
-        _now += us;
-        _horizon = std::max(_horizon, _now);
-    }
-    // Never parks again (for Stop).
-    void Release() {
-        std::lock_guard lock(_mutex);
-        _released = true;
-        _cv.notify_all();
-    }
-
-private:
-    void _Sleep(uint64_t us) {
-        std::unique_lock lock(_mutex);
-        _parked = true;
-        _nextSleep = us;
-        _cv.notify_all();
-        _cv.wait(lock, [&] { return _released || _now + us <= _horizon; });
-        _parked = false;
-        _now += us;
-        ++_sleeps;
-    }
-
-    std::mutex _mutex;
-    std::condition_variable _cv;
-    uint64_t _now = kStartTicks;
-    uint64_t _horizon = kStartTicks;
-    uint64_t _nextSleep = 0;
-    uint64_t _sleeps = 0;
-    bool _parked = false;
-    bool _released = false;
-};
 
 // Records the first ticks (the counter, the sleeps so far, the position and the rate) and counts all.
 class TickRecorder final : public ISyncTarget {
