@@ -324,8 +324,10 @@ TEST_F(JsonTcpManagerTest, AcceptedLinkWhoseHandlerDropsTheLastReferenceMidChunk
     ASSERT_TRUE(
         client->SendRaw(Frame(R"({"msg":"ping","msg_id":1})") + Frame(R"({"msg":"ack","msg_id":2})")));
     ASSERT_TRUE(client->WaitEnded(1));
+    // The recorder notes the message once its handler has returned, which may be after the peer saw the end.
+    ASSERT_TRUE(receiver.WaitCount("message", 1));
     EXPECT_EQ(receiver.Count("message"), 1u);
-    EXPECT_TRUE(receiver.Events().back().link.expired());
+    EXPECT_TRUE(nettest::WaitUntil([&] { return receiver.Events().back().link.expired(); }));
     const LinkEvent accepted = receiver.Events().front();
     EXPECT_EQ(accepted.kind, "accept");
 }
