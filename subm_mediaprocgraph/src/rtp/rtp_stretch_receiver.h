@@ -92,6 +92,8 @@ public:
     uint64_t GetEmptyCountForTest() const { return _empty.Count(); }
     // Datagrams whose handling has finished, dropped ones included.
     uint64_t GetHandledCountForTest() const { return _handled; }
+    // Losses filled with silence; read only while no datagram is being handled.
+    uint32_t GetLostCountForTest() const { return _queue.GetLost(); }
 
 private:
     // Per-socket delivery timing and the buffer level range of the current minute.
