@@ -117,31 +117,39 @@ std::vector<int64_t> Excursions(const std::vector<int64_t>& levels, int64_t low,
     return runs;
 }
 
-TEST(ImpairedStream, DriftWithPausesReturnsIntoTheBandWithoutOverflowOrUnderrun) {
-    struct Case {
-        double ppm;
-        bool stretchOnPull;
-    };
-    for (const Case& c : {Case{kDriftPpm, false}, Case{-kDriftPpm, false}, Case{kDriftPpm, true}}) {
-        SCOPED_TRACE(std::to_string(c.ppm) + " ppm, on pull " + std::to_string(c.stretchOnPull));
-        StreamScenario scenario = Scenario({}, {}, kDriftRunMs);
-        scenario.stretchOnPull = c.stretchOnPull;
-        scenario.driftPpm = c.ppm;
-        scenario.signal = SpeechLike;
-        const PlayoutReport drifted = RunStream(scenario);
-        ASSERT_TRUE(drifted.completed);
-        EXPECT_EQ(drifted.overflows, 0u);
-        EXPECT_EQ(drifted.underruns, 0u);
-        EXPECT_GT(c.ppm > 0 ? drifted.deleted : drifted.inserted, 0u);
-        // Levels after a pull, a packet below what the buffer held; a correction waits for a whole
-        // window's peak to leave the band, so the level may stray by up to a period beyond it.
-        const int64_t low = scenario.delay * kPacket - kPacket;
-        const int64_t high = scenario.delayMax * kPacket;
-        for (int64_t run : Excursions(drifted.levels, low, high))
-            EXPECT_LE(run, kLongestExcursionMs);
-        EXPECT_GE(drifted.levelMin, low - kMaxPeriod);
-        EXPECT_LE(drifted.levelMax, high + kMaxPeriod);
-    }
+struct DriftCase {
+    const char* name;
+    double ppm;
+    bool stretchOnPull;
+};
+
+class ImpairedStreamDrift : public testing::TestWithParam<DriftCase> {};
+
+TEST_P(ImpairedStreamDrift, WithPausesReturnsIntoTheBandWithoutOverflowOrUnderrun) {
+    const DriftCase& c = GetParam();
+    StreamScenario scenario = Scenario({}, {}, kDriftRunMs);
+    scenario.stretchOnPull = c.stretchOnPull;
+    scenario.driftPpm = c.ppm;
+    scenario.signal = SpeechLike;
+    const PlayoutReport drifted = RunStream(scenario);
+    ASSERT_TRUE(drifted.completed);
+    EXPECT_EQ(drifted.overflows, 0u);
+    EXPECT_EQ(drifted.underruns, 0u);
+    EXPECT_GT(c.ppm > 0 ? drifted.deleted : drifted.inserted, 0u);
+    // Levels after a pull, a packet below what the buffer held; a correction waits for a whole
+    // window's peak to leave the band, so the level may stray by up to a period beyond it.
+    const int64_t low = scenario.delay * kPacket - kPacket;
+    const int64_t high = scenario.delayMax * kPacket;
+    for (int64_t run : Excursions(drifted.levels, low, high))
+        EXPECT_LE(run, kLongestExcursionMs);
+    EXPECT_GE(drifted.levelMin, low - kMaxPeriod);
+    EXPECT_LE(drifted.levelMax, high + kMaxPeriod);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImpairedStreamDrift,
+                         testing::Values(DriftCase{"SenderFaster", kDriftPpm, false},
+                                         DriftCase{"SenderSlower", -kDriftPpm, false},
+                                         DriftCase{"SenderFasterAdaptOnPull", kDriftPpm, true}),
+                         [](const testing::TestParamInfo<DriftCase>& info) { return info.param.name; });
 
 } // namespace
