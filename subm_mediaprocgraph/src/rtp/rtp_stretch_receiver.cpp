@@ -5,6 +5,7 @@
 #include "log/debug_log.h"
 #include "net/i_net_manager.h"
 #include "net/udp_sock_auto.h"
+#include "os/ticks.h"
 #include "rtp/rtp_packet.h"
 #include "rtp/rtp_payload_type.h"
 #include "text/format.h"
@@ -19,6 +20,8 @@ constexpr int32_t kStateLogLevel = 2;
 constexpr int32_t kBufferLogLevel = 0;
 constexpr int32_t kSuspectLogLevel = 0;
 constexpr const wchar_t* kStatisticsStream = L"StretchBuffer";
+constexpr int32_t kStatisticsLogLevel = 2;
+constexpr uint32_t kStatisticsPeriodMinutes = 1;
 
 constexpr uint64_t kControlWindowMs = 1000;
 constexpr uint64_t kStageWindowMs = 1000;
@@ -53,7 +56,18 @@ bool RateLimitedCount::Add() {
 
 RtpStretchReceiver::RtpStretchReceiver(std::wstring name, INetManager* manager, cmn::WallClock clock)
     : _name(std::move(name)), _manager(manager), _queue(_name, clock), _log(GetEnvironment()->GetLog()),
-      _statisticsOn(StatisticsOn(_log.get())), _foreign(clock), _empty(clock) {}
+      _statisticsOn(StatisticsOn(_log.get())), _foreign(clock), _empty(clock) {
+    if (_statisticsOn)
+        _stats.emplace(_name, clock);
+}
+
+RtpStretchReceiver::Statistics::Statistics(const std::wstring& name, cmn::WallClock clock)
+    : period(kStatisticsPeriodMinutes, std::move(clock)), dur{StepStatistics(L"STATISTICS: " + name +
+                                                                             L".ch-0.Dur"),
+                                                              StepStatistics(L"STATISTICS: " + name +
+                                                                             L".ch-1.Dur")},
+      freq{StepStatistics(L"STATISTICS: " + name + L".ch-0.Freq"),
+           StepStatistics(L"STATISTICS: " + name + L".ch-1.Freq")} {}
 
 RtpStretchReceiver::~RtpStretchReceiver() {
     Close();
@@ -146,7 +160,57 @@ void RtpStretchReceiver::_Notify(RtpStretchBufEvent event) {
 }
 
 void RtpStretchReceiver::OnReceive(IUdpSock* socket, std::shared_ptr<Packet> datagram, SockAddr from) {
-    (void)socket;
+    if (!_stats) {
+        _Handle(std::move(datagram), from);
+    } else if (const std::optional<size_t> index = _SocketIndexOf(socket)) {
+        _HandleMeasured(*index, std::move(datagram), from);
+    }
+    ++_handled;
+}
+
+std::optional<size_t> RtpStretchReceiver::_SocketIndexOf(IUdpSock* socket) const {
+    for (size_t i = 0; i < _sockets.size(); ++i)
+        if (socket && _sockets[i] && (_sockets[i].get() == socket || _sockets[i]->GetUdpSock() == socket))
+            return i;
+    return std::nullopt;
+}
+
+void RtpStretchReceiver::_HandleMeasured(size_t socketIndex, std::shared_ptr<Packet> datagram,
+                                         const SockAddr& from) {
+    const int64_t t = os::NowMicroseconds();
+    _stats->freq[socketIndex].Step(t);
+    _stats->freq[socketIndex].SetLast(t);
+    _stats->dur[socketIndex].SetLast(t);
+    _Handle(std::move(datagram), from);
+    _stats->dur[socketIndex].Step(os::NowMicroseconds());
+    _TrackLevels();
+    if (_stats->period.IsNewPeriod())
+        _ReportStatistics();
+}
+
+void RtpStretchReceiver::_TrackLevels() {
+    for (const std::shared_ptr<dsp::IStretchBuffer>& buffer : _buffers) {
+        const int32_t level = static_cast<int32_t>(buffer->GetLevel());
+        if (_stats->levelMin < 0 || level < _stats->levelMin)
+            _stats->levelMin = level;
+        if (level > _stats->levelMax)
+            _stats->levelMax = level;
+    }
+}
+
+void RtpStretchReceiver::_ReportStatistics() {
+    LogAtLevel(_log, kStatisticsLogLevel,
+               Format(L"STATISTICS: %ls: STAT: FifoElemsMin=%d FifoElemsMax=%d ", _name, _stats->levelMin,
+                      _stats->levelMax));
+    _stats->levelMin = -1;
+    _stats->levelMax = -1;
+    for (StepStatistics& statistics : _stats->dur)
+        statistics.Report();
+    for (StepStatistics& statistics : _stats->freq)
+        statistics.Report();
+}
+
+void RtpStretchReceiver::_Handle(std::shared_ptr<Packet> datagram, const SockAddr& from) {
     if (!datagram || datagram->Size() < kRtpHeaderSize || _buffers.empty())
         return;
     if (PayloadTypeOf(*datagram) != _params.payloadType)

@@ -8,12 +8,14 @@
 #include "rtp/rtp_reorder_queue.h"
 #include "rtp/stretch_buffer.h"
 #include "stats/period_timer.h"
+#include "stats/step_statistics.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -88,8 +90,27 @@ public:
     const std::vector<std::shared_ptr<dsp::IStretchBuffer>>& GetBuffersForTest() const { return _buffers; }
     uint64_t GetForeignCountForTest() const { return _foreign.Count(); }
     uint64_t GetEmptyCountForTest() const { return _empty.Count(); }
+    // Datagrams whose handling has finished, dropped ones included.
+    uint64_t GetHandledCountForTest() const { return _handled; }
+    // Losses filled with silence; read only while no datagram is being handled.
+    uint32_t GetLostCountForTest() const { return _queue.GetLost(); }
 
 private:
+    // Per-socket delivery timing and the buffer level range of the current minute.
+    struct Statistics {
+        Statistics(const std::wstring& name, cmn::WallClock clock);
+        PeriodTimer period;
+        std::array<StepStatistics, 2> dur;
+        std::array<StepStatistics, 2> freq;
+        int32_t levelMin = -1;
+        int32_t levelMax = -1;
+    };
+
+    void _Handle(std::shared_ptr<Packet> datagram, const SockAddr& from);
+    void _HandleMeasured(size_t socketIndex, std::shared_ptr<Packet> datagram, const SockAddr& from);
+    void _TrackLevels();
+    void _ReportStatistics();
+    std::optional<size_t> _SocketIndexOf(IUdpSock* socket) const;
     void _OpenSocket(size_t index, const SockAddr& address);
     void _DropSockets();
     void _MakeBuffers();
@@ -111,9 +132,11 @@ private:
     EventCallback _callback GUARDED_BY(_callbackMutex);
     const bool _statisticsOn;
     PacketPtr _silence;
-    unsigned _concealFrames = 0; // frames of the last packet output in order; a loss gets as many
-    RateLimitedCount _foreign;   // datagrams from a host other than the server's
-    RateLimitedCount _empty;     // datagrams without frames
+    unsigned _concealFrames = 0;      // frames of the last packet output in order; a loss gets as many
+    RateLimitedCount _foreign;        // datagrams from a host other than the server's
+    RateLimitedCount _empty;          // datagrams without frames
+    std::optional<Statistics> _stats; // set when statistics are on
+    std::atomic<uint64_t> _handled = 0;
 };
 
 } // namespace Network
