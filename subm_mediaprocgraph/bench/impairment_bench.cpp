@@ -47,20 +47,6 @@ void Run(benchmark::State& state, const std::function<void(StreamScenario&)>& im
         state.counters["addedMs"] = report.latencyMs - CleanLatencyMs();
 }
 
-Impairment Loss(uint32_t period, uint32_t burst) {
-    Impairment impairment;
-    impairment.lossPeriod = period;
-    impairment.lossBurst = burst;
-    return impairment;
-}
-
-Impairment Jitter(int64_t us, uint32_t seed) {
-    Impairment impairment;
-    impairment.jitterUs = us;
-    impairment.seed = seed;
-    return impairment;
-}
-
 void Register() {
     struct Row {
         const char* name;
@@ -68,15 +54,25 @@ void Register() {
     };
     const Row rows[] = {
         {"clean", [](StreamScenario&) {}},
-        {"loss_1_in_20_net_a", [](StreamScenario& s) { s.networkA = Loss(20, 1); }},
-        {"loss_1_in_20_both", [](StreamScenario& s) { s.networkA = s.networkB = Loss(20, 1); }},
-        {"burst_5_in_200_both", [](StreamScenario& s) { s.networkA = s.networkB = Loss(200, 5); }},
+        {"loss_1_in_20_net_a", [](StreamScenario& s) { s.networkA = Impairment::Loss(20, 1); }},
+        {"loss_1_in_20_both", [](StreamScenario& s) { s.networkA = s.networkB = Impairment::Loss(20, 1); }},
+        {"burst_5_in_200_both",
+         [](StreamScenario& s) { s.networkA = s.networkB = Impairment::Loss(200, 5); }},
         {"duplicate_1_in_5",
          [](StreamScenario& s) { s.networkA.duplicatePeriod = s.networkB.duplicatePeriod = 5; }},
         {"swap_1_in_10", [](StreamScenario& s) { s.networkA.swapPeriod = s.networkB.swapPeriod = 10; }},
-        {"jitter_2ms", [](StreamScenario& s) { s.networkA = Jitter(2000, 1), s.networkB = Jitter(2000, 2); }},
-        {"jitter_4ms", [](StreamScenario& s) { s.networkA = Jitter(4000, 1), s.networkB = Jitter(4000, 2); }},
-        {"jitter_8ms", [](StreamScenario& s) { s.networkA = Jitter(8000, 1), s.networkB = Jitter(8000, 2); }},
+        {"jitter_2ms",
+         [](StreamScenario& s) {
+             s.networkA = Impairment::Jitter(2000, 1), s.networkB = Impairment::Jitter(2000, 2);
+         }},
+        {"jitter_4ms",
+         [](StreamScenario& s) {
+             s.networkA = Impairment::Jitter(4000, 1), s.networkB = Impairment::Jitter(4000, 2);
+         }},
+        {"jitter_8ms",
+         [](StreamScenario& s) {
+             s.networkA = Impairment::Jitter(8000, 1), s.networkB = Impairment::Jitter(8000, 2);
+         }},
         {"drift_+0.1%_tone", [](StreamScenario& s) { s.driftPpm = kDriftPpm; }},
         {"drift_-0.1%_tone", [](StreamScenario& s) { s.driftPpm = -kDriftPpm; }},
         {"drift_+0.1%_speech",

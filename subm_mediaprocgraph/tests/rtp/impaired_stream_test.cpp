@@ -31,26 +31,6 @@ PlayoutReport Clean() {
     return RunStream(Scenario({}, {}));
 }
 
-Impairment Loss(uint32_t period, uint32_t burst) {
-    Impairment impairment;
-    impairment.lossPeriod = period;
-    impairment.lossBurst = burst;
-    return impairment;
-}
-
-Impairment Swaps(uint32_t period) {
-    Impairment impairment;
-    impairment.swapPeriod = period;
-    return impairment;
-}
-
-Impairment Jitter(int64_t us, uint32_t seed) {
-    Impairment impairment;
-    impairment.jitterUs = us;
-    impairment.seed = seed;
-    return impairment;
-}
-
 TEST(ImpairedStream, CleanRunPlaysTheImpulseWithoutUnderrun) {
     const PlayoutReport clean = Clean();
     ASSERT_TRUE(clean.completed);
@@ -64,7 +44,7 @@ TEST(ImpairedStream, LossOnOneNetworkOnlyPlaysAsWithoutLoss) {
     ASSERT_TRUE(clean.completed);
     Impairment duplicates;
     duplicates.duplicatePeriod = 5;
-    const std::vector<Impairment> cases = {Loss(7, 1), Loss(50, 5), duplicates};
+    const std::vector<Impairment> cases = {Impairment::Loss(7, 1), Impairment::Loss(50, 5), duplicates};
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
         for (bool onA : {true, false}) {
@@ -80,7 +60,8 @@ TEST(ImpairedStream, AdjacentSwapsLoseNothingAndAddAtMostTwoMs) {
     const PlayoutReport clean = Clean();
     for (uint32_t period : {10u, 3u}) {
         SCOPED_TRACE("every " + std::to_string(period));
-        const PlayoutReport swapped = RunStream(Scenario(Swaps(period), Swaps(period)));
+        const PlayoutReport swapped =
+            RunStream(Scenario(Impairment::Swaps(period), Impairment::Swaps(period)));
         ASSERT_TRUE(swapped.completed);
         EXPECT_EQ(swapped.dropped, 0u);
         EXPECT_EQ(swapped.concealed, 0u);
@@ -94,7 +75,8 @@ TEST(ImpairedStream, JitterBelowRecvDelayCausesNoUnderrun) {
     const int64_t belowDelayUs = base.delay * 1000 - 1000;
     for (int64_t us : {belowDelayUs / 2, belowDelayUs}) {
         SCOPED_TRACE(std::to_string(us) + " us");
-        const PlayoutReport jittered = RunStream(Scenario(Jitter(us, 1), Jitter(us, 2)));
+        const PlayoutReport jittered =
+            RunStream(Scenario(Impairment::Jitter(us, 1), Impairment::Jitter(us, 2)));
         ASSERT_TRUE(jittered.completed);
         EXPECT_EQ(jittered.underruns, 0u);
         EXPECT_EQ(jittered.streamStops, 0u);

@@ -17,6 +17,24 @@ struct Impairment {
     uint32_t swapPeriod = 0; // every swapPeriod-th datagram goes out after the one behind it
     int64_t jitterUs = 0;    // extra delay, uniform in [0, jitterUs]
     uint32_t seed = 1;
+
+    static Impairment Loss(uint32_t period, uint32_t burst) {
+        Impairment impairment;
+        impairment.lossPeriod = period;
+        impairment.lossBurst = burst;
+        return impairment;
+    }
+    static Impairment Swaps(uint32_t period) {
+        Impairment impairment;
+        impairment.swapPeriod = period;
+        return impairment;
+    }
+    static Impairment Jitter(int64_t us, uint32_t seed) {
+        Impairment impairment;
+        impairment.jitterUs = us;
+        impairment.seed = seed;
+        return impairment;
+    }
 };
 
 // Sits between a sender and a receiver on loopback: takes each datagram sent to InboundAddr when the
