@@ -30,3 +30,11 @@ private:
     ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// Qt 5.15's offscreen platform adds its screen when the application starts and never removes it, so
+// the screen and its QScreen outlive the application.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libqoffscreen.so\n";
+}
+#endif
