@@ -69,7 +69,7 @@ public:
     size_t GetFarEndCountForTest() EXCLUDES(_echoMutex);
 
 private:
-    void _Stop(bool withLog);
+    void _Wire();
     void _ConfigureEchoCanceller(bool echoEnabled, uint32_t sampleRate);
     void _OnCapturedFrame(const void* data, size_t bytes) EXCLUDES(_echoMutex);
     void _OnPlaybackFrame(const uint8_t* bytes, size_t size) EXCLUDES(_echoMutex);
@@ -80,11 +80,11 @@ private:
     std::unique_ptr<StreamAudioManager> _streamManager;
     std::unique_ptr<IAudioReader> _reader;
     BrevantCommon::ClientRtpParams _params;
-    size_t _samplesPerMs = 0;
 
     // Changed only by ResetRtp while the reader and the stream manager are stopped, so that neither
     // path runs; the two paths share them under the lock.
     cmn::Mutex _echoMutex;
+    size_t _samplesPerMs GUARDED_BY(_echoMutex) = 0;
     bool _echoEnabled GUARDED_BY(_echoMutex) = false;
     size_t _echoFrameSamples GUARDED_BY(_echoMutex) = 0;
     size_t _farEndCount GUARDED_BY(_echoMutex) = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,21 +17,22 @@ std::vector<std::string> SplitOptions(const std::string& options);
 // for (its frames of 20 ms would not match the chain's).
 std::optional<std::string> EchoCancellerOptionsFor(uint32_t sampleRate);
 
-// One echo-canceller engine instance made from an option string (empty: the 16 kHz float default).
-// Owned by the voice client; Process is called by one thread at a time.
+// One echo-canceller engine instance made from an option string (empty: the 16 kHz float default) for
+// frames of frameSamples samples. Owned by the voice client; Process is called by one thread at a time.
 class EchoCanceller final {
 public:
-    explicit EchoCanceller(const std::string& options);
+    EchoCanceller(const std::string& options, size_t frameSamples);
     ~EchoCanceller();
     EchoCanceller(const EchoCanceller&) = delete;
     EchoCanceller& operator=(const EchoCanceller&) = delete;
 
-    // False when the engine refused the options; Process then does nothing.
+    // False when the engine refused the options; Process then copies mic to out.
     bool IsValid() const { return _instance != nullptr; }
     // One 20 ms frame of float samples each: mic is the microphone, farEnd the loudspeaker reference.
     void Process(const float* mic, const float* farEnd, float* out);
 
 private:
+    const size_t _frameSamples;
     aec_Instance* _instance = nullptr;
 };
 
