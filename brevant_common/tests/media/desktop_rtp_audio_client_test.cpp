@@ -209,7 +209,7 @@ TEST_F(DesktopRtpAudioClientTest, RatesWithoutAMatchingEngineModeRunWithoutTheCa
         } else {
             EXPECT_EQ(options, "");
             EXPECT_TRUE(EchoCalls().empty());
-            EXPECT_TRUE(log.WaitFor(L"no echo canceller at " + std::to_wstring(c.rate) + L" Hz"));
+            EXPECT_EQ(log.Count(L"no echo canceller at " + std::to_wstring(c.rate) + L" Hz"), 1u);
         }
         clock.Release();
         client.reset();
@@ -238,8 +238,8 @@ TEST_F(DesktopRtpAudioClientTest, FailedPlaybackStartStillSendsSilentPacketsEver
     ErrInfo result = Reset(false);
     EXPECT_EQ(result.GetErrStr(), L"no playback device");
     result.SetChecked();
-    EXPECT_TRUE(stream->IsRunning());
-    EXPECT_TRUE(stream->GetRtpIoForTest().IsStarted());
+    ASSERT_TRUE(stream->IsRunning());
+    ASSERT_TRUE(stream->GetRtpIoForTest().IsStarted());
     EXPECT_TRUE(reader->IsRunning());
     for (uint64_t tick = 1; tick <= kTicks; ++tick) {
         RunTicks(tick);

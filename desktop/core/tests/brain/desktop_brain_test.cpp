@@ -272,8 +272,9 @@ TEST_F(DesktopBrainTest, RateWithoutVoicePayloadTypeStopsVoiceAndIsLogged) {
         state->SamplingRate = rate;
         brain->_keyStorage->Set(DesktopConnectionStateKey(), state, nullptr);
         EXPECT_EQ(calls, (std::vector<std::string>{"stop"}));
-        EXPECT_TRUE(log.WaitFor(L"DesktopBrain: Sampling rate " + std::to_wstring(rate) +
-                                L" has no voice payload type"));
+        EXPECT_EQ(log.Count(L"DesktopBrain: Sampling rate " + std::to_wstring(rate) +
+                            L" has no voice payload type"),
+                  1u);
         const auto stored =
             Storage::GetValue<DesktopConnectionStateValue>(*brain->_keyStorage, DesktopConnectionStateKey());
         ASSERT_NE(stored, nullptr);
