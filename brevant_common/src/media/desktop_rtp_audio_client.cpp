@@ -153,19 +153,7 @@ size_t DesktopRtpAudioClient::GetFarEndCountForTest() {
 // Called while the reader and the stream manager are stopped.
 void DesktopRtpAudioClient::_ConfigureEchoCanceller(bool echoEnabled, uint32_t sampleRate) {
     const size_t frameSamples = size_t{sampleRate / kMsPerSecond} * kBufferMs;
-    const std::optional<std::string> options = EchoCancellerOptionsFor(sampleRate);
-    std::unique_ptr<EchoCanceller> echo;
-    if (!options)
-        LogAtLevel(
-            _log, kNoticeLevel,
-            Format(L"DesktopRtpAudioClient: no echo canceller at %u Hz, audio passes unchanged", sampleRate));
-    else if (echo = std::make_unique<EchoCanceller>(*options, frameSamples); !echo->IsValid()) {
-        LogAtLevel(_log, kNoticeLevel,
-                   Format(L"DesktopRtpAudioClient: echo canceller refused '%ls', audio passes unchanged",
-                          std::wstring(options->begin(), options->end())));
-        echo.reset();
-    }
-    _echoOptions = echo ? *options : std::string();
+    std::unique_ptr<EchoCanceller> echo = _MakeEchoCanceller(sampleRate, frameSamples);
 
     cmn::LockGuard lock(_echoMutex);
     _samplesPerMs = sampleRate / kMsPerSecond;
@@ -179,6 +167,28 @@ void DesktopRtpAudioClient::_ConfigureEchoCanceller(bool echoEnabled, uint32_t s
     _echoEnabled = echoEnabled;
     _farEndCount = 0;
     _farEndReady = false;
+}
+
+// None, logged, when the engine has no mode for the rate or refuses its options: audio then passes unchanged.
+std::unique_ptr<EchoCanceller> DesktopRtpAudioClient::_MakeEchoCanceller(uint32_t sampleRate,
+                                                                         size_t frameSamples) {
+    _echoOptions.clear();
+    const std::optional<std::string> options = EchoCancellerOptionsFor(sampleRate);
+    if (!options) {
+        LogAtLevel(
+            _log, kNoticeLevel,
+            Format(L"DesktopRtpAudioClient: no echo canceller at %u Hz, audio passes unchanged", sampleRate));
+        return nullptr;
+    }
+    auto echo = std::make_unique<EchoCanceller>(*options, frameSamples);
+    if (!echo->IsValid()) {
+        LogAtLevel(_log, kNoticeLevel,
+                   Format(L"DesktopRtpAudioClient: echo canceller refused '%ls', audio passes unchanged",
+                          std::wstring(options->begin(), options->end())));
+        return nullptr;
+    }
+    _echoOptions = *options;
+    return echo;
 }
 
 void DesktopRtpAudioClient::_OnCapturedFrame(const void* data, size_t bytes) {

@@ -71,6 +71,7 @@ public:
 private:
     void _Wire();
     void _ConfigureEchoCanceller(bool echoEnabled, uint32_t sampleRate);
+    std::unique_ptr<EchoCanceller> _MakeEchoCanceller(uint32_t sampleRate, size_t frameSamples);
     void _OnCapturedFrame(const void* data, size_t bytes) EXCLUDES(_echoMutex);
     void _OnPlaybackFrame(const uint8_t* bytes, size_t size) EXCLUDES(_echoMutex);
     void _CollectFarEnd(const float* samples, size_t count) REQUIRES(_echoMutex);
