@@ -5,6 +5,7 @@
 #include "storage/typed_values.h"
 #include "support/fixed_device_hints.h"
 #include "support/hub_config.h"
+#include "support/qt_print.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "support/fixed_device_hints.h"
+#include "support/qt_print.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
