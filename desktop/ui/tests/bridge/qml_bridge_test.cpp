@@ -9,7 +9,9 @@
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <ostream>
@@ -116,10 +118,24 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{1, 1, BrevantCommon::Group, 2}, RequestCase{2, 4, BrevantCommon::GatewayChannel, 1},
         RequestCase{3, 5, BrevantCommon::Abonent, 3}, RequestCase{-1, 5, BrevantCommon::Abonent, 3}));
 
+// The Russian catalogue installed for the life of the object.
+class RussianTranslator {
+public:
+    RussianTranslator() {
+        EXPECT_TRUE(_translator.load(QStringLiteral(":/ru_RU")));
+        QCoreApplication::installTranslator(&_translator);
+    }
+    ~RussianTranslator() { QCoreApplication::removeTranslator(&_translator); }
+
+private:
+    QTranslator _translator;
+};
+
 struct StatusCase {
     void (*apply)(QmlBridge&);
     QString (QmlBridge::*get)() const;
     const char* english;
+    const char* russian;
 };
 
 void PrintTo(const StatusCase& c, std::ostream* os) {
@@ -128,29 +144,33 @@ void PrintTo(const StatusCase& c, std::ostream* os) {
 
 class QmlBridgeStatusTest : public QmlBridgeTest, public testing::WithParamInterface<StatusCase> {};
 
-TEST_P(QmlBridgeStatusTest, ShowsTheStatusText) {
-    GetParam().apply(*bridge);
-    EXPECT_EQ(((*bridge).*GetParam().get)(), QString::fromUtf8(GetParam().english));
+TEST_P(QmlBridgeStatusTest, ShowsTheStatusTextInBothLanguages) {
+    const StatusCase& c = GetParam();
+    c.apply(*bridge);
+    EXPECT_EQ(((*bridge).*c.get)(), QString::fromUtf8(c.english));
+    RussianTranslator russian;
+    c.apply(*bridge);
+    EXPECT_EQ(((*bridge).*c.get)(), QString::fromUtf8(c.russian));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, QmlBridgeStatusTest,
-    testing::Values(StatusCase{[](QmlBridge& b) { b.setConnectionState(false, true); },
-                               &QmlBridge::connectionState, "Disconnected"},
-                    StatusCase{[](QmlBridge& b) { b.setConnectionState(false, false); },
-                               &QmlBridge::connectionState, "Disconnected"},
-                    StatusCase{[](QmlBridge& b) { b.setConnectionState(true, true); },
-                               &QmlBridge::connectionState, "Connected, active"},
-                    StatusCase{[](QmlBridge& b) { b.setConnectionState(true, false); },
-                               &QmlBridge::connectionState, "Connected, inactive"},
-                    StatusCase{[](QmlBridge& b) { b.setAudioDevicesState(true, false); },
-                               &QmlBridge::audioDevicesState, "Input: OK\nOutput: error"},
-                    StatusCase{[](QmlBridge& b) { b.setAudioDevicesState(false, true); },
-                               &QmlBridge::audioDevicesState, "Input: error\nOutput: OK"},
-                    StatusCase{[](QmlBridge& b) { b.setRtpStreamState(true); }, &QmlBridge::rtpStreamState,
-                               "OK"},
-                    StatusCase{[](QmlBridge& b) { b.setRtpStreamState(false); }, &QmlBridge::rtpStreamState,
-                               "Inactive"}));
+    testing::Values(
+        StatusCase{[](QmlBridge& b) { b.setConnectionState(false, true); }, &QmlBridge::connectionState,
+                   "Disconnected", "Отключено"},
+        StatusCase{[](QmlBridge& b) { b.setConnectionState(false, false); }, &QmlBridge::connectionState,
+                   "Disconnected", "Отключено"},
+        StatusCase{[](QmlBridge& b) { b.setConnectionState(true, true); }, &QmlBridge::connectionState,
+                   "Connected, active", "Подключено, активно"},
+        StatusCase{[](QmlBridge& b) { b.setConnectionState(true, false); }, &QmlBridge::connectionState,
+                   "Connected, inactive", "Подключено, неактивно"},
+        StatusCase{[](QmlBridge& b) { b.setAudioDevicesState(true, false); }, &QmlBridge::audioDevicesState,
+                   "Input: OK\nOutput: error", "Вход: OK\nВыход: ошибка"},
+        StatusCase{[](QmlBridge& b) { b.setAudioDevicesState(false, true); }, &QmlBridge::audioDevicesState,
+                   "Input: error\nOutput: OK", "Вход: ошибка\nВыход: OK"},
+        StatusCase{[](QmlBridge& b) { b.setRtpStreamState(true); }, &QmlBridge::rtpStreamState, "OK", "OK"},
+        StatusCase{[](QmlBridge& b) { b.setRtpStreamState(false); }, &QmlBridge::rtpStreamState, "Inactive",
+                   "Неактивен"}));
 
 TEST_F(QmlBridgeTest, StatusTextSignalsOnlyWhenTheTextChanges) {
     QSignalSpy changed(bridge.get(), &QmlBridge::connectionStateChanged);
@@ -182,6 +202,28 @@ TEST_F(QmlBridgeTest, QtVersionNamesTheBuildAndTheRunTime) {
     EXPECT_EQ(bridge->qtVersionDetails(),
               QStringLiteral("compiled against: %1, run-time: %2")
                   .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())));
+}
+
+TEST_F(QmlBridgeTest, QtVersionTextIsTranslated) {
+    RussianTranslator russian;
+    EXPECT_EQ(bridge->qtVersionDetails(),
+              QStringLiteral(u"версия при сборке: %1, выполняется: %2")
+                  .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())));
+}
+
+TEST_F(QmlBridgeTest, StatusTextKeepsItsLanguageUntilTheStatusChanges) {
+    bridge->setConnectionState(false, false);
+    RussianTranslator russian;
+    EXPECT_EQ(bridge->connectionState(), QStringLiteral("Disconnected"));
+    bridge->setConnectionState(true, false);
+    EXPECT_EQ(bridge->connectionState(), QStringLiteral(u"Подключено, неактивно"));
+}
+
+TEST_F(QmlBridgeTest, ReadsTheLicenceTextLineByLine) {
+    const QString text = bridge->thirdPartyLicenseLgplV3();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<html>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE")));
+    EXPECT_TRUE(text.endsWith(QLatin1Char('\n')));
 }
 
 TEST_F(QmlBridgeTest, ListsDevicesDefaultFirst) {
