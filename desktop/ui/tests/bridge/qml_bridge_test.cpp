@@ -132,6 +132,7 @@ private:
 };
 
 struct StatusCase {
+    const char* call;
     void (*apply)(QmlBridge&);
     QString (QmlBridge::*get)() const;
     const char* english;
@@ -139,7 +140,7 @@ struct StatusCase {
 };
 
 void PrintTo(const StatusCase& c, std::ostream* os) {
-    *os << c.english;
+    *os << c.call;
 }
 
 class QmlBridgeStatusTest : public QmlBridgeTest, public testing::WithParamInterface<StatusCase> {};
@@ -156,21 +157,25 @@ TEST_P(QmlBridgeStatusTest, ShowsTheStatusTextInBothLanguages) {
 INSTANTIATE_TEST_SUITE_P(
     Table, QmlBridgeStatusTest,
     testing::Values(
-        StatusCase{[](QmlBridge& b) { b.setConnectionState(false, true); }, &QmlBridge::connectionState,
+        StatusCase{"setConnectionState(false,true)", [](QmlBridge& b) { b.setConnectionState(false, true); },
+                   &QmlBridge::connectionState, "Disconnected", "Отключено"},
+        StatusCase{"setConnectionState(false,false)",
+                   [](QmlBridge& b) { b.setConnectionState(false, false); }, &QmlBridge::connectionState,
                    "Disconnected", "Отключено"},
-        StatusCase{[](QmlBridge& b) { b.setConnectionState(false, false); }, &QmlBridge::connectionState,
-                   "Disconnected", "Отключено"},
-        StatusCase{[](QmlBridge& b) { b.setConnectionState(true, true); }, &QmlBridge::connectionState,
-                   "Connected, active", "Подключено, активно"},
-        StatusCase{[](QmlBridge& b) { b.setConnectionState(true, false); }, &QmlBridge::connectionState,
-                   "Connected, inactive", "Подключено, неактивно"},
-        StatusCase{[](QmlBridge& b) { b.setAudioDevicesState(true, false); }, &QmlBridge::audioDevicesState,
+        StatusCase{"setConnectionState(true,true)", [](QmlBridge& b) { b.setConnectionState(true, true); },
+                   &QmlBridge::connectionState, "Connected, active", "Подключено, активно"},
+        StatusCase{"setConnectionState(true,false)", [](QmlBridge& b) { b.setConnectionState(true, false); },
+                   &QmlBridge::connectionState, "Connected, inactive", "Подключено, неактивно"},
+        StatusCase{"setAudioDevicesState(true,false)",
+                   [](QmlBridge& b) { b.setAudioDevicesState(true, false); }, &QmlBridge::audioDevicesState,
                    "Input: OK\nOutput: error", "Вход: OK\nВыход: ошибка"},
-        StatusCase{[](QmlBridge& b) { b.setAudioDevicesState(false, true); }, &QmlBridge::audioDevicesState,
+        StatusCase{"setAudioDevicesState(false,true)",
+                   [](QmlBridge& b) { b.setAudioDevicesState(false, true); }, &QmlBridge::audioDevicesState,
                    "Input: error\nOutput: OK", "Вход: ошибка\nВыход: OK"},
-        StatusCase{[](QmlBridge& b) { b.setRtpStreamState(true); }, &QmlBridge::rtpStreamState, "OK", "OK"},
-        StatusCase{[](QmlBridge& b) { b.setRtpStreamState(false); }, &QmlBridge::rtpStreamState, "Inactive",
-                   "Неактивен"}));
+        StatusCase{"setRtpStreamState(true)", [](QmlBridge& b) { b.setRtpStreamState(true); },
+                   &QmlBridge::rtpStreamState, "OK", "OK"},
+        StatusCase{"setRtpStreamState(false)", [](QmlBridge& b) { b.setRtpStreamState(false); },
+                   &QmlBridge::rtpStreamState, "Inactive", "Неактивен"}));
 
 TEST_F(QmlBridgeTest, StatusTextSignalsOnlyWhenTheTextChanges) {
     QSignalSpy changed(bridge.get(), &QmlBridge::connectionStateChanged);

@@ -251,6 +251,10 @@ struct LanguagesCase {
     std::vector<const char*> names;
 };
 
+void PrintTo(const LanguagesCase& c, std::ostream* os) {
+    *os << "uiLanguage=" << c.uiLanguage;
+}
+
 class SettingsLanguagesTest : public testing::TestWithParam<LanguagesCase> {};
 
 TEST_P(SettingsLanguagesTest, NamesBothLanguagesInTheInterfaceLanguage) {
