@@ -140,6 +140,12 @@ ErrInfo StreamAudioManager::ResetRtp(const BrevantCommon::ClientRtpParams& param
     return result;
 }
 
+void StreamAudioManager::SetRtpInputCallback(std::function<void(Network::RtpInputEvent)> callback) {
+    // The stream takes no calls but Read and Write during a tick.
+    cmn::LockGuard guard(_tickMutex);
+    _rtp->SetEventCallback(std::move(callback));
+}
+
 void StreamAudioManager::SendCaptured(const float* samples, size_t bytes) {
     if (!IsRunning())
         return;

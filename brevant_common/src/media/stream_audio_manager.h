@@ -5,6 +5,7 @@
 #include "error/err_info.h"
 #include "intercom/rtp_params.h"
 #include "media/frame_fifo.h"
+#include "rtp/rtp_input_event.h"
 #include "rtp/sync_manager.h"
 
 #include <cstddef>
@@ -53,6 +54,9 @@ public:
     bool IsRunning();
     // Stops the RTP stream and, with complete addresses, sets it up again (started when the clock runs).
     ErrInfo ResetRtp(const BrevantCommon::ClientRtpParams& params) EXCLUDES(_tickMutex);
+    // Hands the callback to the RTP stream, which calls it on the clock thread when received audio starts
+    // (0) or stops (1) flowing.
+    void SetRtpInputCallback(std::function<void(Network::RtpInputEvent)> callback) EXCLUDES(_tickMutex);
     // Cuts bytes / 4 samples into frames for the capture queue; nothing while the clock is stopped.
     void SendCaptured(const float* samples, size_t bytes) EXCLUDES(_captureMutex);
 

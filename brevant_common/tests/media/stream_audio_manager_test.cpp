@@ -1,8 +1,8 @@
 #include "media/stream_audio_manager.h"
 
-#include "rtp/rtp_packet.h"
 #include "rtp/rtp_stretch_transceiver.h"
 #include "support/net_test_support.h"
+#include "support/rtp_datagrams.h"
 #include "support/stepped_clock.h"
 
 #include <atomic>
@@ -47,15 +47,7 @@ Samples Ramp(size_t count, float start, float step = 0.0f) {
 }
 
 Bytes Datagram(int sequence, float value) {
-    Network::RtpPacket packet;
-    packet.Create(kMono48k, kFrame);
-    const Samples samples = Ramp(kFrame, value);
-    packet.WriteChannel(samples.data(), 0, 1, 0, kFrame);
-    Network::RtpHeader header = packet.GetHeader();
-    header.SetSequence(static_cast<uint64_t>(sequence));
-    packet.SetHeader(header);
-    const Network::Packet& bytes = *packet.GetPacket();
-    return Bytes(bytes.Data(), bytes.Data() + bytes.Size());
+    return mediatest::MonoDatagram(kMono48k, kFrame, static_cast<uint64_t>(sequence), value);
 }
 
 void ExpectSamples(const Samples& got, const Samples& want) {
@@ -133,14 +125,7 @@ protected:
     // The samples of the next datagram the server receives; empty when none comes.
     Samples NextSent(std::chrono::milliseconds deadline = nettest::kDeadline) {
         const Bytes bytes = server.ReceiveFrom(nullptr, deadline);
-        if (bytes.empty())
-            return {};
-        auto packet = Network::Packet::Create(bytes.size());
-        packet->Resize(bytes.size());
-        std::memcpy(packet->Data(), bytes.data(), bytes.size());
-        Samples samples(Network::RtpGetFrameCount(*packet));
-        Network::RtpPacket::ReadChannel(*packet, samples.data(), 0, 1);
-        return samples;
+        return bytes.empty() ? Samples{} : mediatest::MonoSamples(bytes);
     }
     std::vector<Samples> Sent(size_t count) {
         std::vector<Samples> sent;

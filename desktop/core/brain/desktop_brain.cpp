@@ -5,13 +5,17 @@
 #include "env/environment.h"
 #include "gui/headless_gui_controller.h"
 #include "log/debug_log.h"
+#include "media/desktop_rtp_audio_client.h"
 #include "platform/identity.h"
 #include "records/record_types.h"
+#include "rtp/rtp_payload_type.h"
 #include "storage/typed_values.h"
 #include "sync/event.h"
 #include "sync/event_ids.h"
+#include "text/format.h"
 
 #include <functional>
+#include <limits>
 
 namespace BrvDesktop {
 namespace {
@@ -49,6 +53,15 @@ bool Changed(const std::shared_ptr<const Stored>& oldValue, const std::shared_pt
     return !oldValue || !(static_cast<const Record&>(*oldValue) == static_cast<const Record&>(*newValue));
 }
 
+constexpr int kMonoChannels = 1;
+constexpr int32_t kErrorLevel = 0;
+
+// Only a rate with a mono payload type can be sent; any other would size the chain from nonsense.
+bool IsVoiceRate(uint32_t rate) {
+    return rate <= static_cast<uint32_t>(std::numeric_limits<int>::max()) &&
+           Network::RtpPayloadTypeFor(static_cast<int>(rate), kMonoChannels) != 0;
+}
+
 } // namespace
 
 DesktopBrainParts DesktopBrain::DefaultParts() {
@@ -56,6 +69,7 @@ DesktopBrainParts DesktopBrain::DefaultParts() {
     parts.createServerClient = [](Sync::IEventSender* owner, std::shared_ptr<Network::INetManager> manager) {
         return BrvClient::CreateAbonentJsonClient(owner, std::move(manager));
     };
+    parts.createAudioClient = [] { return std::make_unique<Media::DesktopRtpAudioClient>(); };
     parts.createGuiController = [](DesktopBrain*, int32_t id) { return new HeadlessGuiController(id); };
     return parts;
 }
@@ -201,6 +215,13 @@ void DesktopBrain::_OnConnectionStateChanged(const Storage::NotifyList& changes)
     const auto config = Storage::GetValue<DesktopConfigValue>(*_keyStorage, DesktopConfigKey());
     if (!config)
         return;
+    if (!IsVoiceRate(newState->SamplingRate)) {
+        _audioClient->Stop(false);
+        LogAtLevel(_log, kErrorLevel,
+                   Format(L"%lsSampling rate %u has no voice payload type; voice stopped", _prefix,
+                          newState->SamplingRate));
+        return;
+    }
     BrevantCommon::ClientRtpParams params;
     params.ClientIpAddress1 = newState->ClientIpAddr1;
     params.ClientIpAddress2 = newState->ClientIpAddr2;

@@ -3,9 +3,15 @@
 #include "records/record_types.h"
 #include "storage/typed_values.h"
 #include "support/hub_config.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
+#include "sync/event.h"
+#include "sync/event_ids.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -52,6 +58,10 @@ struct FakeAudioClient final : Media::IDesktopRtpAudioClient {
     void Stop(bool withLog) override { calls->push_back(withLog ? "stopLog" : "stop"); }
 };
 
+template <int32_t Id> bool DeviceStateOf(const Sync::Event& event) {
+    return static_cast<const Sync::EventData<Id, bool>&>(event).GetData();
+}
+
 class DesktopBrainTest : public testing::Test {
 protected:
     std::unique_ptr<DesktopBrain> Make() {
@@ -62,6 +72,7 @@ protected:
             auto client = std::make_unique<FakeAudioClient>(&calls);
             audio = client.get();
             client->inputOk = inputOk;
+            client->outputOk = outputOk;
             return client;
         };
         return std::make_unique<DesktopBrain>(config, std::move(parts));
@@ -85,6 +96,7 @@ protected:
     std::vector<std::string> calls;
     FakeAudioClient* audio = nullptr;
     bool inputOk = true;
+    bool outputOk = true;
     Storage::KeyValueList initialValues;
 };
 
@@ -176,6 +188,7 @@ TEST_F(DesktopBrainTest, DeviceResultChangeIsRemembered) {
 }
 
 TEST_F(DesktopBrainTest, LifecycleWithHeadlessGuiController) {
+    test::LogCapture log;
     Core::BaseBrainConfig config = test::HubConfigIn(dir.WPath());
     DesktopBrain brain(config);
     ASSERT_TRUE(brain.Init().IsOk());
@@ -184,6 +197,89 @@ TEST_F(DesktopBrainTest, LifecycleWithHeadlessGuiController) {
     brain.Stop();
     brain.Deinit();
     EXPECT_EQ(brain.GetGuiController(), nullptr);
+    // The real voice chain is stopped with a line per part.
+    for (const wchar_t* line :
+         {L"_audioReader has stopped", L"_streamAudioMan has stopped", L"_audioWriter has stopped"})
+        EXPECT_EQ(log.Count(line), 1u) << line;
+}
+
+TEST_F(DesktopBrainTest, DeinitStopsTheVoiceChainWithItsLogLines) {
+    auto brain = Make();
+    ASSERT_TRUE(brain->Init().IsOk());
+    ASSERT_TRUE(brain->Start().IsOk());
+    brain->Stop();
+    calls.clear();
+    brain->Deinit();
+    EXPECT_EQ(calls, (std::vector<std::string>{"stopLog"}));
+}
+
+TEST_F(DesktopBrainTest, RtpInputReportAndChangedDeviceResultsArePosted) {
+    std::mutex mutex;
+    std::vector<std::pair<int32_t, int>> events;
+    auto record = [&](int32_t id, int value) {
+        std::lock_guard lock(mutex);
+        events.emplace_back(id, value);
+    };
+    auto brain = Make();
+    brain->Subscribe(Sync::kRtpInputEventId, [&](const Sync::Event& e) {
+        using Report = Sync::EventData<Sync::kRtpInputEventId, Network::RtpInputEvent>;
+        record(e.GetId(), static_cast<int>(static_cast<const Report&>(e).GetData()));
+    });
+    brain->Subscribe(Sync::kInputDeviceStateEventId, [&](const Sync::Event& e) {
+        record(e.GetId(), DeviceStateOf<Sync::kInputDeviceStateEventId>(e));
+    });
+    brain->Subscribe(Sync::kOutputDeviceStateEventId, [&](const Sync::Event& e) {
+        record(e.GetId(), DeviceStateOf<Sync::kOutputDeviceStateEventId>(e));
+    });
+    ASSERT_TRUE(brain->Init().IsOk());
+    ASSERT_TRUE(brain->Start().IsOk());
+    ASSERT_TRUE(audio->callback);
+    audio->callback(Network::RtpInputEvent::Inactive);
+
+    auto prefs = std::make_shared<UserPreferencesValue>();
+    auto select = [&](Language language, bool in, bool out) {
+        brain->DoVoidFuncSync([&] {
+            audio->inputOk = in;
+            audio->outputOk = out;
+            prefs = std::make_shared<UserPreferencesValue>(*prefs);
+            prefs->Language = language;
+            brain->_keyStorage->Set(UserPreferencesKey(), prefs, nullptr);
+        });
+    };
+    select(Russian, true, true);   // same results: nothing posted
+    select(English, false, true);  // input only
+    select(Russian, false, false); // output only
+    ASSERT_TRUE(test::WaitUntil([&] {
+        std::lock_guard lock(mutex);
+        return events.size() >= 3;
+    }));
+    brain->Stop();
+    brain->Deinit();
+    const std::vector<std::pair<int32_t, int>> expected{{Sync::kRtpInputEventId, 1},
+                                                        {Sync::kInputDeviceStateEventId, 0},
+                                                        {Sync::kOutputDeviceStateEventId, 0}};
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(DesktopBrainTest, RateWithoutVoicePayloadTypeStopsVoiceAndIsLogged) {
+    test::LogCapture log;
+    auto brain = Make();
+    for (uint32_t rate : {8000u, 22050u, 44100u, 999u, 4294967295u}) {
+        SCOPED_TRACE(rate);
+        calls.clear();
+        auto state = ConnectedState();
+        state->SamplingRate = rate;
+        brain->_keyStorage->Set(DesktopConnectionStateKey(), state, nullptr);
+        EXPECT_EQ(calls, (std::vector<std::string>{"stop"}));
+        EXPECT_TRUE(log.WaitFor(L"DesktopBrain: Sampling rate " + std::to_wstring(rate) +
+                                L" has no voice payload type"));
+        const auto stored =
+            Storage::GetValue<DesktopConnectionStateValue>(*brain->_keyStorage, DesktopConnectionStateKey());
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->SamplingRate, rate);
+        EXPECT_TRUE(stored->ConnectedToServer);
+    }
 }
 
 } // namespace
