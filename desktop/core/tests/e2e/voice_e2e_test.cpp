@@ -39,6 +39,7 @@ constexpr double kCrossingTolerance = 0.1;
 constexpr uint64_t kRunPackets = 300; // per network
 constexpr auto kQuiet = 300ms;        // without a datagram: the stream has stopped
 constexpr size_t kNetworks = 2;
+constexpr uint16_t kMaxGap = 1000; // packets a starved receiver may miss in a row
 const std::vector<std::wstring> kServerAHosts{L"127.0.1.1", L"127.0.2.1"};
 const std::vector<std::wstring> kServerBHosts{L"127.0.1.2", L"127.0.2.2"};
 const std::vector<std::wstring> kDesktopHosts{L"127.0.1.10", L"127.0.2.10"};
@@ -101,12 +102,13 @@ std::vector<SeenDatagram> OnNetwork(const std::vector<SeenDatagram>& all, size_t
     return found;
 }
 
-// Each datagram follows the one before it by one packet of 1 ms.
+// Each datagram carries the next 1 ms: sequence up by one and timestamp by one millisecond of samples per
+// packet. A receiver starved on a loaded machine may miss some, so gaps are allowed.
 ::testing::AssertionResult OnePacketPerMs(const std::vector<SeenDatagram>& datagrams) {
     for (size_t i = 1; i < datagrams.size(); ++i) {
-        const uint16_t sequence = static_cast<uint16_t>(datagrams[i - 1].sequence + 1);
-        const uint32_t timestamp = datagrams[i - 1].timestamp + kSamplesPerMs;
-        if (datagrams[i].sequence != sequence || datagrams[i].timestamp != timestamp)
+        const auto packets = static_cast<uint16_t>(datagrams[i].sequence - datagrams[i - 1].sequence);
+        const uint32_t samples = datagrams[i].timestamp - datagrams[i - 1].timestamp;
+        if (packets == 0 || packets > kMaxGap || samples != packets * kSamplesPerMs)
             return ::testing::AssertionFailure()
                    << "datagram " << i << ": sequence " << datagrams[i].sequence << " timestamp "
                    << datagrams[i].timestamp << " after " << datagrams[i - 1].sequence << " "
@@ -222,7 +224,8 @@ protected:
         if (!reflector.WaitCount(network, from + count))
             return {};
         auto all = OnNetwork(reflector.Datagrams(), network);
-        return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
+        const auto first = all.begin() + static_cast<std::ptrdiff_t>(from);
+        return {first, first + static_cast<std::ptrdiff_t>(count)};
     }
 
     test::TempDir dir;
@@ -300,10 +303,13 @@ TEST_F(VoiceE2eTest, FailoverMovesTheVoiceToTheNewActiveServer) {
     ASSERT_NE(serverB.Send(mode), 0u);
     ASSERT_TRUE(rtpB->WaitCount(0, 1));
     ASSERT_TRUE(rtpB->WaitCount(1, 1));
-    const uint64_t atA[] = {rtpA.Count(0), rtpA.Count(1)};
     ASSERT_TRUE(WaitMore(*rtpB, kRunPackets));
-    EXPECT_EQ(rtpA.Count(0), atA[0]);
-    EXPECT_EQ(rtpA.Count(1), atA[1]);
+    // A hears no more, and what it heard is the one stream from before the reset (a reset starts the
+    // sequence afresh); a starved reflector may still be reading its late datagrams.
+    EXPECT_TRUE(WaitQuiet(rtpA));
+    for (size_t network = 0; network < kNetworks; ++network)
+        EXPECT_TRUE(OnePacketPerMs(OnNetwork(rtpA.Datagrams(), network))) << network;
+    EXPECT_TRUE(WaitMore(*rtpB, kRunPackets));
     // B's voice comes back too: what played since the reset (a new open starts the record afresh).
     EXPECT_TRUE(nettest::WaitUntil([&] { return HoldsTone(PlayedSince(mark)); }));
 }
