@@ -145,7 +145,7 @@ protected:
                                       Loopback(Params().ClientPort, kClientHost)));
         auto& rtp = static_cast<Network::RtpStretchTransceiver&>(stream->GetRtpIoForTest());
         ASSERT_TRUE(nettest::WaitUntil([&] {
-            return rtp.GetReceiverForTest().GetBuffersForTest().at(0)->GetLevel() >= uint64_t(count) * kFrame;
+            return rtp.GetReceiverForTest().GetBuffersForTest().at(0)->GetLevel() >= int64_t{count} * kFrame;
         }));
     }
     std::vector<EchoCall> EchoCalls() {
@@ -219,6 +219,7 @@ TEST_F(DesktopRtpAudioClientTest, RatesWithoutAMatchingEngineModeRunWithoutTheCa
 TEST_F(DesktopRtpAudioClientTest, UnusableRateIsRefusedBeforeAnythingIsSized) {
     Make();
     ASSERT_TRUE(Reset(false).IsOk());
+    clock.Release(); // the clock no longer parks, so that the next reset can stop it
     for (uint32_t rate : {0u, 999u, 4294967295u}) {
         SCOPED_TRACE(rate);
         const int opened = Device(kMic)->OpenCount();
@@ -234,7 +235,7 @@ TEST_F(DesktopRtpAudioClientTest, UnusableRateIsRefusedBeforeAnythingIsSized) {
 TEST_F(DesktopRtpAudioClientTest, FailedPlaybackStartStillSendsSilentPacketsEveryMs) {
     constexpr uint64_t kTicks = 5;
     Make(std::make_unique<NoDeviceWriter>());
-    const ErrInfo result = Reset(false);
+    ErrInfo result = Reset(false);
     EXPECT_EQ(result.GetErrStr(), L"no playback device");
     result.SetChecked();
     EXPECT_TRUE(stream->IsRunning());
@@ -276,27 +277,33 @@ TEST_F(DesktopRtpAudioClientTest, OutputMuteStopsOnlyTheWriter) {
 }
 
 TEST_F(DesktopRtpAudioClientTest, FarEndReferenceIsUsedOnceAndOtherwiseSilence) {
-    constexpr int kDatagrams = 40;
+    constexpr int kDatagrams = 20; // within the receiver's band
+    constexpr int kMaxRounds = 5;  // the receiver may hold back its first milliseconds
     Make();
     ASSERT_TRUE(Reset(true).IsOk());
     ReceiveFromServer(kDatagrams);
-    RunTicks(kFramesPerEcho);
-    EXPECT_EQ(client->GetFarEndCountForTest(), 0u); // a whole reference, waiting
-    ASSERT_TRUE(Device(kSpeaker)->Step());
-    const Samples played = AsSamples(Device(kSpeaker)->Played());
-    ASSERT_EQ(played.size(), kEchoFrame);
+    // Each round plays 20 ms, then one capture uses them as its reference.
+    Samples played;
+    uint64_t ticks = 0;
+    for (int round = 0; round < kMaxRounds && Peak(played) == 0.0f; ++round) {
+        ticks += kFramesPerEcho;
+        RunTicks(ticks);
+        EXPECT_EQ(client->GetFarEndCountForTest(), 0u); // a whole reference, waiting
+        const size_t before = Device(kSpeaker)->Played().size();
+        ASSERT_TRUE(Device(kSpeaker)->Step());
+        const Bytes all = Device(kSpeaker)->Played();
+        played = AsSamples(Bytes(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()));
+        ASSERT_EQ(played.size(), kEchoFrame);
+        ASSERT_TRUE(Device(kMic)->Step());
+        ASSERT_EQ(EchoCalls().back().farEnd, played);
+    }
     ASSERT_GT(Peak(played), 0.0f);
-
-    ASSERT_TRUE(Device(kMic)->Step());
-    ASSERT_TRUE(Device(kMic)->Step()); // no new 20 ms played in between
-    const std::vector<EchoCall> calls = EchoCalls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].farEnd, played);
-    EXPECT_EQ(calls[1].farEnd, Samples(kEchoFrame, 0.0f));
+    ASSERT_TRUE(Device(kMic)->Step()); // no new 20 ms played since the last capture
+    EXPECT_EQ(EchoCalls().back().farEnd, Samples(kEchoFrame, 0.0f));
 }
 
 TEST_F(DesktopRtpAudioClientTest, RtpInputCallbackReportsReceivedAudio) {
-    constexpr int kDatagrams = 40;
+    constexpr int kDatagrams = 20; // within the receiver's band
     std::atomic<int> active{0};
     Make();
     client->SetRtpInputCallback([&](Network::RtpInputEvent e) {
@@ -333,6 +340,7 @@ TEST_F(DesktopRtpAudioClientTest, StopWritesItsLinesOnlyWhenAsked) {
     const std::wstring lines[] = {L"_audioReader has stopped", L"_streamAudioMan has stopped",
                                   L"_audioWriter has stopped"};
     Make();
+    clock.Release(); // the clock runs free, so that Stop can end it
     ASSERT_TRUE(Reset(false).IsOk());
     client->Stop(false);
     for (const std::wstring& line : lines)
