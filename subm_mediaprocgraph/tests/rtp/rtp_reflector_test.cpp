@@ -71,7 +71,7 @@ TEST(RtpReflectorTest, ReturnAddressAndDelayAreHonoured) {
     ASSERT_TRUE(sender.SendTo(Datagram(1, 16, {5}), reflector.Address(1)));
     EXPECT_FALSE(receiver.ReceiveFrom().empty());
     EXPECT_GE(std::chrono::steady_clock::now() - sentAt, kDelay);
-    EXPECT_EQ(reflector.Reflected(), 1u);
+    EXPECT_TRUE(nettest::WaitUntil([&] { return reflector.Reflected() == 1; }));
 }
 
 TEST(RtpReflectorTest, AGivenPortIsSharedByAnotherReflector) {

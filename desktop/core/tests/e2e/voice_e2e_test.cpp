@@ -39,7 +39,9 @@ constexpr double kCrossingTolerance = 0.1;
 constexpr uint64_t kRunPackets = 300; // per network
 constexpr auto kQuiet = 300ms;        // without a datagram: the stream has stopped
 constexpr size_t kNetworks = 2;
-constexpr uint16_t kMaxGap = 1000; // packets a starved receiver may miss in a row
+constexpr auto kPaceWindow = 1500ms;
+constexpr double kMinPerMs = 0.5;
+constexpr double kMaxPerMs = 1.5;
 const std::vector<std::wstring> kServerAHosts{L"127.0.1.1", L"127.0.2.1"};
 const std::vector<std::wstring> kServerBHosts{L"127.0.1.2", L"127.0.2.2"};
 const std::vector<std::wstring> kDesktopHosts{L"127.0.1.10", L"127.0.2.10"};
@@ -103,12 +105,13 @@ std::vector<SeenDatagram> OnNetwork(const std::vector<SeenDatagram>& all, size_t
 }
 
 // Each datagram carries the next 1 ms: sequence up by one and timestamp by one millisecond of samples per
-// packet. A receiver starved on a loaded machine may miss some, so gaps are allowed.
+// packet. A receiver starved on a loaded machine may miss some, so gaps are allowed; a stream started
+// afresh shows as a timestamp that does not fit.
 ::testing::AssertionResult OnePacketPerMs(const std::vector<SeenDatagram>& datagrams) {
     for (size_t i = 1; i < datagrams.size(); ++i) {
         const auto packets = static_cast<uint16_t>(datagrams[i].sequence - datagrams[i - 1].sequence);
         const uint32_t samples = datagrams[i].timestamp - datagrams[i - 1].timestamp;
-        if (packets == 0 || packets > kMaxGap || samples != packets * kSamplesPerMs)
+        if (packets == 0 || samples != packets * kSamplesPerMs)
             return ::testing::AssertionFailure()
                    << "datagram " << i << ": sequence " << datagrams[i].sequence << " timestamp "
                    << datagrams[i].timestamp << " after " << datagrams[i - 1].sequence << " "
@@ -246,9 +249,17 @@ TEST_F(VoiceE2eTest, CaptureReachesTheActiveServerOnBothNetworksOnePacketPerMs) 
         EXPECT_TRUE(OnePacketPerMs(datagrams)) << network;
         EXPECT_TRUE(
             std::any_of(datagrams.begin(), datagrams.end(), [](const SeenDatagram& d) { return !d.silent; }));
-        const auto elapsed = datagrams.back().at - datagrams.front().at;
-        EXPECT_GT(elapsed, std::chrono::milliseconds((kRunPackets - 1) / 2)) << network; // paced, not a burst
     }
+    // Paced: the sequence moves one per millisecond of arrival time over a long window (the reflector's
+    // socket holds a few hundred ms at most, so late reading shifts the arrival times only that much).
+    const SeenDatagram first = NextDatagrams(rtpA, 0, 1).at(0);
+    ASSERT_TRUE(
+        nettest::WaitUntil([&] { return std::chrono::steady_clock::now() - first.at > kPaceWindow; }));
+    const SeenDatagram last = OnNetwork(rtpA.Datagrams(), 0).back();
+    const double ms = std::chrono::duration<double, std::milli>(last.at - first.at).count();
+    const double perMs = static_cast<uint16_t>(last.sequence - first.sequence) / ms;
+    EXPECT_GT(perMs, kMinPerMs);
+    EXPECT_LT(perMs, kMaxPerMs);
     // One sending socket per network; server B gets nothing.
     const auto sources = rtpA.Sources();
     ASSERT_EQ(sources.size(), kNetworks);
