@@ -66,7 +66,8 @@ std::vector<uint8_t> ToneBytes() {
 
 std::vector<float> Floats(const std::vector<uint8_t>& bytes) {
     std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) // nothing played yet: no buffer to copy from
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
 }
 
