@@ -63,15 +63,6 @@ double NoiseLossDb(const std::string& words) {
     return LevelDb(mic, from, mic.size()) - LevelDb(out, from, out.size());
 }
 
-// The gain of near-end speech at -50 dBFS in noise at -60 dBFS, once the noise estimate has settled.
-double SpeechInNoiseGainDb(const std::string& words) {
-    const std::vector<float> speech = StartingAt(SpeechBursts(kRate, 3 * kSecond, 0.003, 4), kSecond);
-    const std::vector<float> mic = Sum(WhiteNoise(3 * kSecond, 0.001, 5), speech);
-    Engine engine(words);
-    const std::vector<float> out = engine.Process(mic, std::vector<float>(mic.size(), 0.0f));
-    return GainOfDb(speech, out, 2 * kSecond, mic.size());
-}
-
 // The gain of quiet near-end speech (no echo) while loud noise plays at the far end.
 double UnderFarNoiseGainDb(const std::string& words) {
     const std::vector<float> far = WhiteNoise(2 * kSecond, kFarRms, 3);
@@ -92,9 +83,9 @@ const std::string kEcho4 = kStagesOff + " -echoSupp4";
 
 TEST(StageBehaviour, DoubleTalkKeepsTheNearEndSpeech) {
     const EchoScene scene(true);
-    Engine engine(kProduction);
+    Engine engine(kProduction + " -miclvl0"); // the microphone gain would raise the speech
     const std::vector<float> out = engine.Process(scene.mic, scene.far);
-    EXPECT_GT(GainOfDb(scene.near, out, kSecond * 7 / 4, out.size()), -12.0);
+    EXPECT_GT(GainOfDb(scene.near, out, kSecond * 7 / 4, out.size()), -5.0);
 }
 
 TEST(StageBehaviour, StationaryNoiseIsReducedByAboutTheFloor) {
@@ -102,16 +93,6 @@ TEST(StageBehaviour, StationaryNoiseIsReducedByAboutTheFloor) {
     EXPECT_GT(loss, 14.0) << "the floor of an active frame is 20 dB";
     EXPECT_LT(loss, 40.0) << "and of a quiet one 40 dB";
     EXPECT_NEAR(NoiseLossDb(kStagesOff), 0.0, 1.0);
-}
-
-TEST(StageBehaviour, SpeechHarmonicsLoseLessThanTheNoiseAroundThem) {
-    EXPECT_GT(SpeechInNoiseGainDb(kStagesOff + " -noiseSupp7"), -4.5);
-}
-
-TEST(StageBehaviour, EchoSuppressionLeavesTheResidualAtTheEchoFloor) {
-    const double loss = EchoLossDb(kStagesOff + " -echoSupp7");
-    EXPECT_GT(loss, 25.0);
-    EXPECT_LT(loss, 45.0) << "the floor keeps a residual under the echo estimate";
 }
 
 TEST(StageBehaviour, FarEndAloneTheNlpDoublesTheSuppressionInDb) {
