@@ -73,10 +73,15 @@ void AttenuateNlp(aec_Instance& instance, Frame& frame) {
     const int bins = Bins(instance);
     int32_t* work = frame.buf.workMagnitude;
     AttenuationState& s = instance.stages.attenuation;
-    const int32_t db = UpdateAttenuation(s, frame.nearActive, frame.outActive, SpectrumLevel(work, bins),
-                                         OptionValue(instance, kNlpStrength));
-    if (db < 0) {
-        const int64_t gain = LogToMag(db); // Q15, below 1.0
+    // The state machine limits the NLP's own attenuation, beyond the half-duplex gain it contains.
+    const int32_t hdDb = MagToLog(frame.hdGain);
+    const int32_t nlpDb = MagToLog(frame.nlpGain) - hdDb;
+    const int32_t limitedDb =
+        UpdateAttenuation(s, frame.nearActive, frame.outActive, nlpDb, OptionValue(instance, kNlpStrength));
+    if (limitedDb > nlpDb)
+        frame.nlpGain = Sat16(LogToMag(hdDb + limitedDb));
+    if (frame.nlpGain != INT16_MAX) {
+        const int64_t gain = frame.nlpGain; // Q15
         for (int k = 0; k < bins; ++k)
             work[k] = static_cast<int32_t>((work[k] * gain) >> 15);
     }

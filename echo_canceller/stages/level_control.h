@@ -17,7 +17,8 @@ void ResetLevelControl(aec_Instance& instance);
 void UpdateReferenceDetector(aec_Instance& instance, Frame& frame);
 // Scales frame.buf.echoEstimate by the ARC gains (arcLevel not 0).
 void ApplyArc(aec_Instance& instance, Frame& frame);
-// Attenuates frame.buf.workMagnitude by the state machine's level (needs frame.nearActive, outActive).
+// Scales frame.buf.workMagnitude by frame.nlpGain, its attenuation beyond the half-duplex gain limited by
+// the state machine's level (needs frame.nearActive, outActive); updates frame.nlpGain.
 void AttenuateNlp(aec_Instance& instance, Frame& frame);
 // Sets frame.compGain (Q13) from frame.outLevel.
 void UpdateCompanding(aec_Instance& instance, Frame& frame);

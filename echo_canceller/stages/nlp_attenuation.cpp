@@ -8,12 +8,14 @@ namespace {
 constexpr int16_t kFrameMs = 20;
 constexpr int16_t kShortMs = 80;
 constexpr int16_t kHangMs = 2000;
-// The choices: deeper limits for stronger settings, attenuation built up by 3 to 6 dB per frame while
-// the far end alone is heard, and released within a few frames once both ends talk.
-constexpr int32_t kLimits[8] = {0, -1000, -2000, -3000, -4000, -5000, -6000, -7500};
-constexpr int32_t kSteps[7] = {100, 0, -600, 1200, -300, 600, -100};
-// The attenuation never takes the output below this level.
-constexpr int32_t kOutputFloor = -7500;
+// The choices: deeper limits for stronger settings; the level falls by 12 dB per frame while the far end
+// alone is heard, so that the NLP acts fully within a few frames, and returns to 0 at once when the near
+// end is heard while the far end talks, staying there until the far end is heard alone again.
+constexpr int32_t kLimits[8] = {0, -1500, -3000, -4500, -6000, -6500, -7000, -7500};
+constexpr int32_t kFall = -1200;
+constexpr int32_t kRelease = 7500;
+constexpr int32_t kRise = 1200;
+constexpr int32_t kSteps[7] = {0, kRelease, kFall, kRise, kFall, kRise, 0};
 
 void Go(AttenuationState& s, int16_t state, int16_t timerMs) {
     s.state = state;
@@ -67,14 +69,12 @@ int32_t AttenuationLimit(int nlpStrength) {
     return kLimits[std::clamp(nlpStrength, 0, 7)];
 }
 
-int32_t UpdateAttenuation(AttenuationState& s, bool near, bool out, int32_t outLevel, int nlpStrength) {
+int32_t UpdateAttenuation(AttenuationState& s, bool near, bool out, int32_t nlpDb, int nlpStrength) {
     s.timerMs = static_cast<int16_t>(std::max(s.timerMs - kFrameMs, 0));
     Move(s, near && out, near && !out);
     const int32_t limit = AttenuationLimit(nlpStrength);
     s.level = static_cast<int16_t>(std::clamp(s.level + kSteps[s.state], limit, int32_t{0}));
-    if (nlpStrength == 0)
-        return 0;
-    return std::max<int32_t>(s.level, std::min(0, kOutputFloor - outLevel));
+    return std::min(std::max(nlpDb, int32_t{s.level}), int32_t{0});
 }
 
 } // namespace aec

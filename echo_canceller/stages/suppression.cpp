@@ -83,7 +83,7 @@ int NoiseStateBytes(int bins) {
 }
 
 int SuppressionScratchBytes(int bins) {
-    return EchoSuppressorScratchBytes(bins);
+    return std::max(EchoSuppressorScratchBytes(bins), bins * static_cast<int>(sizeof(int32_t)));
 }
 
 void ResetSuppression(aec_Instance& instance) {
@@ -131,8 +131,13 @@ void ApplyNlp(aec_Instance& instance, Frame& frame) {
         const int64_t weighted = (logGain * kNlpWeights[profile]) >> kNlpWeightShift;
         frame.nlpGain = Sat16(LogToMag(static_cast<int32_t>(std::max<int64_t>(weighted, kLogFloor))));
     }
-    Scale(b.workMagnitude, bins, frame.nlpGain);
-    frame.outActive = UpdateActivity(instance.stages.afterNlp, Level(b.workMagnitude, bins));
+    // The working spectrum under the NLP gain, in the shared scratch, gives the activity that the
+    // attenuation state machine takes; the working spectrum itself is scaled once the state machine has
+    // limited the gain.
+    auto* scaled = reinterpret_cast<int32_t*>(b.shared);
+    std::copy_n(b.workMagnitude, bins, scaled);
+    Scale(scaled, bins, frame.nlpGain);
+    frame.outActive = UpdateActivity(instance.stages.afterNlp, Level(scaled, bins));
 }
 
 void AddComfortNoise(aec_Instance& instance, Frame& frame) {

@@ -18,7 +18,8 @@ void ResetSuppression(aec_Instance& instance);
 // activity results. Needs frame.farPresent and frame.hdGain.
 void SuppressNoiseAndEcho(aec_Instance& instance, Frame& frame);
 
-// Sets frame.nlpGain, scales frame.buf.workMagnitude by it and sets frame.outActive.
+// Sets frame.nlpGain and frame.outActive, the activity of frame.buf.workMagnitude under that gain
+// (AttenuateNlp scales the working spectrum). Uses the shared scratch.
 void ApplyNlp(aec_Instance& instance, Frame& frame);
 
 // Adds one frame of comfort noise to the output accumulator (noise spectrum, inverse FFT, synthesis).

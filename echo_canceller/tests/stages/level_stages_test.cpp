@@ -93,28 +93,31 @@ TEST(ReferenceDetector, PresenceHangsOverForThreeFrames) {
     EXPECT_EQ(present, 11 + 2) << "the pair stays active for 11 frames, the hangover two more";
 }
 
-TEST(NlpAttenuation, StrengthZeroNeverAttenuates) {
+TEST(NlpAttenuation, StrengthZeroAllowsNoNlpAttenuation) {
     AttenuationState s{{kTrackerFloor, kTrackerFloor}, 0, 0, -6000};
     std::mt19937 rng(3);
     for (int f = 0; f < 500; ++f)
         EXPECT_EQ(UpdateAttenuation(s, rng() % 2, rng() % 3 == 0, -3000, 0), 0);
 }
 
-TEST(NlpAttenuation, FarEndAloneIsAttenuatedToTheLimitAndTalkReleasesIt) {
+TEST(NlpAttenuation, FarEndAloneLetsTheNlpActToTheLimitAndTalkReleasesItAtOnce) {
     AttenuationState s{{kTrackerFloor, kTrackerFloor}, 0, 0, -6000};
-    int32_t db = 0;
     for (int f = 0; f < 40; ++f)
-        db = UpdateAttenuation(s, true, false, -2000, 4);
+        UpdateAttenuation(s, true, false, -9000, 4);
     EXPECT_EQ(s.state, 2);
-    EXPECT_EQ(db, AttenuationLimit(4));
+    EXPECT_EQ(UpdateAttenuation(s, true, false, -9000, 4), AttenuationLimit(4));
+    EXPECT_EQ(UpdateAttenuation(s, true, false, -2000, 4), -2000) << "a shallower NLP gain is kept";
+
+    EXPECT_EQ(UpdateAttenuation(s, true, true, -3000, 4), 0) << "the first frame of talk releases";
     for (int f = 0; f < 20; ++f)
-        db = UpdateAttenuation(s, true, true, -2000, 4);
+        EXPECT_EQ(UpdateAttenuation(s, true, true, -3000, 4), 0);
     EXPECT_EQ(s.state, 3);
-    EXPECT_EQ(db, 0);
-    // A quiet output is not pushed below -75 dB.
-    for (int f = 0; f < 40; ++f)
-        db = UpdateAttenuation(s, true, false, -7000, 7);
-    EXPECT_EQ(db, -500);
+
+    // Heard alone again, the far end lets the NLP deepen by 12 dB per frame.
+    std::vector<int32_t> db;
+    for (int f = 0; f < 8; ++f)
+        db.push_back(UpdateAttenuation(s, true, false, -9000, 4));
+    EXPECT_EQ(db, (std::vector<int32_t>{0, -1200, -2400, -3600, -4800, -6000, -6000, -6000}));
 }
 
 TEST(MicLevelling, GainStaysWithinEachLimit) {
