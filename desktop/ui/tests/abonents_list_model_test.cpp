@@ -7,6 +7,18 @@
 #include <string>
 #include <vector>
 
+namespace BrevantCommon {
+void PrintTo(const IntercomAbonentRef& ref, std::ostream* out) {
+    *out << "{" << ref.Type << ", " << QString::fromStdWString(ref.Id).toStdString() << "}";
+}
+} // namespace BrevantCommon
+
+namespace BrvDesktop {
+void PrintTo(const AbonentLocalInfo& info, std::ostream* out) {
+    *out << "{order " << info.OrderIdx << (info.IsFavorite ? ", favourite}" : "}");
+}
+} // namespace BrvDesktop
+
 namespace {
 
 using BrevantCommon::ConversationInfo;
