@@ -2,6 +2,7 @@
 
 #include "intercom/intercom_records.h"
 #include "records/abonents_local_data.h"
+#include "settings/ui_enums.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -15,25 +16,6 @@
 namespace BrvDesktop {
 
 namespace Ui {
-Q_NAMESPACE
-
-enum class AbonentType { Abonent = 0, Group = 1, GatewayChannel = 2 };
-Q_ENUM_NS(AbonentType)
-enum class AbonentCellType { Regular = 0, Enforced = 1, PreAssigned = 2 };
-Q_ENUM_NS(AbonentCellType)
-enum class AbonentVoiceState {
-    Off = 0,
-    LocalTalk = 1,
-    RemoteTalk = 2,
-    LocalListen = 4,
-    RemoteListen = 8,
-    Dialog = 15
-};
-Q_ENUM_NS(AbonentVoiceState)
-enum class AbonentNetworkStatus { NetDisconnected = 0, NetConnected = 1 };
-Q_ENUM_NS(AbonentNetworkStatus)
-enum class AbonentCaps { WithControl = 0, WithoutControl = 1 };
-Q_ENUM_NS(AbonentCaps)
 
 // Reference type to shown type: Group and GatewayChannel stay, every other value shows as Abonent. The
 // same rule maps a shown type back to a reference type and a cell type to AbonentCellType.
@@ -49,7 +31,8 @@ class QmlBridge;
 
 // The abonent cells of the main window, one row per conversation cell of the server's list, with the
 // operator's favourite flag and order kept in the stored local data. Lives on the GUI thread and is used
-// only there; every change of the operator's data goes to the local-data writer.
+// only there; every change of the operator's data goes to the local-data writer (the QML bridge, which
+// stores it).
 class AbonentsListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -83,8 +66,10 @@ public:
     using ConversationList = std::vector<BrevantCommon::ConversationInfo>;
     using AbonentRefList = std::vector<BrevantCommon::IntercomAbonentRef>;
     // Hands a newly built local-data record on to be stored; called on the GUI thread.
-    using LocalDataWriter = std::function<void(std::shared_ptr<const AbonentsLocalData>)>;
+    using LocalDataWriter = std::function<void(std::shared_ptr<const AbonentsLocalDataValue>)>;
 
+    // The bridge must outlive the model.
+    explicit AbonentsListModel(QmlBridge* bridge, QObject* parent = nullptr);
     explicit AbonentsListModel(LocalDataWriter writer, QObject* parent = nullptr);
     ~AbonentsListModel() override;
 

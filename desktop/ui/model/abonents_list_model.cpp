@@ -1,5 +1,6 @@
-#include "abonents_list_model.h"
+#include "model/abonents_list_model.h"
 
+#include "bridge/qml_bridge.h"
 #include "cmn/dcheck.h"
 
 #include <algorithm>
@@ -98,6 +99,15 @@ bool IsTalkingFirst(const AbonentsListModel::AbonentItem& item) {
 }
 
 } // namespace
+
+AbonentsListModel::AbonentsListModel(QmlBridge* bridge, QObject* parent)
+    : AbonentsListModel(
+          [bridge](std::shared_ptr<const AbonentsLocalDataValue> record) {
+              bridge->writeAbonentsLocalDataToStorage(std::move(record));
+          },
+          parent) {
+    DCHECK(bridge);
+}
 
 AbonentsListModel::AbonentsListModel(LocalDataWriter writer, QObject* parent)
     : QAbstractListModel(parent),
@@ -377,8 +387,8 @@ void AbonentsListModel::_setOrderIdx(int row, int orderIdx) {
 }
 
 void AbonentsListModel::_buildLocalData(bool fromStored) {
-    auto built = fromStored && _localData ? std::make_shared<AbonentsLocalData>(*_localData)
-                                          : std::make_shared<AbonentsLocalData>();
+    auto built = fromStored && _localData ? std::make_shared<AbonentsLocalDataValue>(*_localData)
+                                          : std::make_shared<AbonentsLocalDataValue>();
     for (const auto& item : _rows)
         built->Data[{item->refType, item->id.toStdWString()}] = {item->orderIdx, item->isFavorite};
     if (_writer)

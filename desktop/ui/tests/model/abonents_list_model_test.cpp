@@ -1,4 +1,10 @@
-#include "abonents_list_model.h"
+#include "model/abonents_list_model.h"
+
+#include "brain/desktop_brain.h"
+#include "bridge/qml_bridge.h"
+#include "storage/typed_values.h"
+#include "support/hub_config.h"
+#include "support/temp_dir.h"
 
 #include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
@@ -111,9 +117,9 @@ protected:
         added.clear();
     }
 
-    std::vector<std::shared_ptr<const AbonentsLocalData>> writes;
+    std::vector<std::shared_ptr<const BrvDesktop::AbonentsLocalDataValue>> writes;
     AbonentsListModel model{
-        [this](std::shared_ptr<const AbonentsLocalData> data) { writes.push_back(data); }};
+        [this](std::shared_ptr<const BrvDesktop::AbonentsLocalDataValue> data) { writes.push_back(data); }};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     std::vector<Changed> changes;
     std::vector<int> added;
@@ -548,6 +554,27 @@ TEST_F(ListModelTest, StaysAConsistentModelThroughResetsUpdatesRemovalsAndMoves)
     EXPECT_EQ(model.rowCount(), 2);
     model.resetAbonents(List({}));
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// Built on the bridge, the model's local data reaches the store on the hub thread.
+TEST(ListModelOnBridgeTest, StoresItsLocalDataThroughTheBridge) {
+    test::TempDir dir;
+    BrvDesktop::DesktopBrain brain(test::HubConfigIn(dir.WPath()), BrvDesktop::DesktopBrainParts{});
+    BrvDesktop::QmlBridge bridge(&brain);
+    AbonentsListModel model(&bridge);
+    ASSERT_TRUE(brain.Start().IsOk());
+
+    model.resetAbonents(List({Cell(Ref(L"a")), Cell(Ref(L"g", BrevantCommon::GroupByOperator))}));
+    model.setData(model.index(1), true, AbonentsListModel::AbonentInFavoritesRole);
+    brain.DoVoidFuncSync([] {});
+    const auto stored = Storage::GetValue<BrvDesktop::AbonentsLocalDataValue>(
+        *brain._keyStorageProxy, BrvDesktop::AbonentsLocalDataKey());
+    brain.Stop();
+
+    ASSERT_NE(stored, nullptr);
+    const std::map<IntercomAbonentRef, AbonentLocalInfo> expected{
+        {Ref(L"a"), {1, false}}, {Ref(L"g", BrevantCommon::GroupByOperator), {2, true}}};
+    EXPECT_EQ(stored->Data, expected);
 }
 
 } // namespace
