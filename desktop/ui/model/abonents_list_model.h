@@ -85,10 +85,12 @@ public:
     // Renumbers the order indexes with the one-sided talking cells first; rows stay where they are.
     Q_INVOKABLE void reorderTalkingAbonents();
 
+    // The lists must not be null.
     // The full list: the rows are replaced; the stored data keeps only the abonents of the list.
     void resetAbonents(std::shared_ptr<const ConversationList> list);
     // Changed cells: existing rows are updated, unknown ones appended.
     void updateAbonents(std::shared_ptr<const ConversationList> list);
+    // Removes the rows of the references; writes nothing.
     void removeAbonents(std::shared_ptr<const AbonentRefList> refs);
     // The last stored local data; rows are not changed.
     void setLocalData(std::shared_ptr<const AbonentsLocalData> localData);
@@ -103,6 +105,7 @@ signals:
 
 private:
     bool _isRow(int row) const;
+    // The first row at or after from with the reference's id, shown type and own type; -1 when none.
     int _findRow(const BrevantCommon::IntercomAbonentRef& ref, int from) const;
     const AbonentLocalInfo* _storedInfo(const BrevantCommon::IntercomAbonentRef& ref) const;
     void _appendRow(std::unique_ptr<AbonentItem> item);
