@@ -4,6 +4,7 @@
 #include "cmn/dcheck.h"
 #include "controller/desktop_events.h"
 #include "media/audio_device_lists.h"
+#include "settings/assign_and_notify.h"
 #include "settings/ui_enums.h"
 #include "storage/typed_values.h"
 
@@ -114,13 +115,6 @@ void QmlBridge::_runQueuedFunctions() {
         f();
 }
 
-template <typename T> void QmlBridge::_setAndNotify(T& field, const T& value, Signal changed) {
-    if (field == value)
-        return;
-    field = value;
-    emit(this->*changed)();
-}
-
 void QmlBridge::setInputMuted(bool muted) {
     if (_inputMuted == muted)
         return;
@@ -138,28 +132,28 @@ void QmlBridge::setOutputMuted(bool muted) {
 }
 
 void QmlBridge::setAppWindowX(int value) {
-    _setAndNotify(_appWindowX, value, &QmlBridge::appWindowXChanged);
+    Ui::AssignAndNotify(this, _appWindowX, value, &QmlBridge::appWindowXChanged);
 }
 void QmlBridge::setAppWindowY(int value) {
-    _setAndNotify(_appWindowY, value, &QmlBridge::appWindowYChanged);
+    Ui::AssignAndNotify(this, _appWindowY, value, &QmlBridge::appWindowYChanged);
 }
 void QmlBridge::setAppWindowWidth(int value) {
-    _setAndNotify(_appWindowWidth, value, &QmlBridge::appWindowWidthChanged);
+    Ui::AssignAndNotify(this, _appWindowWidth, value, &QmlBridge::appWindowWidthChanged);
 }
 void QmlBridge::setAppWindowHeight(int value) {
-    _setAndNotify(_appWindowHeight, value, &QmlBridge::appWindowHeightChanged);
+    Ui::AssignAndNotify(this, _appWindowHeight, value, &QmlBridge::appWindowHeightChanged);
 }
 void QmlBridge::setConnectedToServer(bool connected) {
-    _setAndNotify(_connectedToServer, connected, &QmlBridge::connectedToServerChanged);
+    Ui::AssignAndNotify(this, _connectedToServer, connected, &QmlBridge::connectedToServerChanged);
 }
 void QmlBridge::setActiveServer(const QString& server) {
-    _setAndNotify(_activeServer, server, &QmlBridge::activeServerChanged);
+    Ui::AssignAndNotify(this, _activeServer, server, &QmlBridge::activeServerChanged);
 }
 void QmlBridge::setEnabled(bool enabled) {
-    _setAndNotify(_enabled, enabled, &QmlBridge::enabledChanged);
+    Ui::AssignAndNotify(this, _enabled, enabled, &QmlBridge::enabledChanged);
 }
 void QmlBridge::setRtpInputStreamActive(bool active) {
-    _setAndNotify(_rtpInputStreamActive, active, &QmlBridge::rtpInputStreamActiveChanged);
+    Ui::AssignAndNotify(this, _rtpInputStreamActive, active, &QmlBridge::rtpInputStreamActiveChanged);
 }
 
 void QmlBridge::setConnectionState(bool connected, bool active) {
@@ -170,19 +164,19 @@ void QmlBridge::setConnectionState(bool connected, bool active) {
         text = tr("Connected, active");
     else
         text = tr("Connected, inactive");
-    _setAndNotify(_connectionState, text, &QmlBridge::connectionStateChanged);
+    Ui::AssignAndNotify(this, _connectionState, text, &QmlBridge::connectionStateChanged);
 }
 
 void QmlBridge::setAudioDevicesState(bool input_dev_open, bool output_dev_open) {
     const auto status = [this](bool open) { return open ? kStatusOk : tr("error"); };
     const QString text =
         tr("Input: ") + status(input_dev_open) + QLatin1Char('\n') + tr("Output: ") + status(output_dev_open);
-    _setAndNotify(_audioDevicesState, text, &QmlBridge::audioDevicesStateChanged);
+    Ui::AssignAndNotify(this, _audioDevicesState, text, &QmlBridge::audioDevicesStateChanged);
 }
 
 void QmlBridge::setRtpStreamState(bool stream_active) {
     const QString text = stream_active ? kStatusOk : tr("Inactive");
-    _setAndNotify(_rtpStreamState, text, &QmlBridge::rtpStreamStateChanged);
+    Ui::AssignAndNotify(this, _rtpStreamState, text, &QmlBridge::rtpStreamStateChanged);
 }
 
 void QmlBridge::resetSettingsFromStorage() {

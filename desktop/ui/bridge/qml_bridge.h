@@ -129,11 +129,8 @@ private slots:
     void _runQueuedFunctions();
 
 private:
-    using Signal = void (QmlBridge::*)();
-
     // Runs f on the GUI thread: at once when called there, else queued behind what is queued.
     void _runOnGuiThread(std::function<void()> f);
-    template <typename T> void _setAndNotify(T& field, const T& value, Signal changed);
     QVariantList _deviceList(bool input) const;
     void _loadLicenseText();
     void _applyAudioConfig(const AudioConfig& record);

@@ -2,6 +2,7 @@
 
 #include "cmn/build_info.h"
 #include "media/audio_device_lists.h"
+#include "settings/assign_and_notify.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>
@@ -94,13 +95,6 @@ QVariantList Settings::getLanguages() const {
     return languages;
 }
 
-template <typename T> void Settings::_setPlain(T& field, const T& value, Signal changed) {
-    if (field == value)
-        return;
-    field = value;
-    emit(this->*changed)();
-}
-
 void Settings::_setIpAddress(QString& field, const QString& value, Signal changed) {
     if (field == value)
         return;
@@ -121,10 +115,10 @@ void Settings::_setLimited(int& field, int value, uint32_t limit, Signal changed
 }
 
 void Settings::setClientName(const QString& value) {
-    _setPlain(_clientName, value, &Settings::clientNameChanged);
+    AssignAndNotify(this, _clientName, value, &Settings::clientNameChanged);
 }
 void Settings::setAbonentName(const QString& value) {
-    _setPlain(_abonentName, value, &Settings::abonentNameChanged);
+    AssignAndNotify(this, _abonentName, value, &Settings::abonentNameChanged);
 }
 void Settings::setServerIpAddrA1(const QString& value) {
     _setIpAddress(_serverIpAddrA1, value, &Settings::serverIpAddrA1Changed);
@@ -160,19 +154,19 @@ void Settings::setPlaybackQueueSizeMs(int value) {
     _setLimited(_playbackQueueSizeMs, value, kMaxQueueSizeMs, &Settings::playbackQueueSizeMsChanged);
 }
 void Settings::setEchoCancellerEnabled(bool value) {
-    _setPlain(_echoCancellerEnabled, value, &Settings::echoCancellerEnabledChanged);
+    AssignAndNotify(this, _echoCancellerEnabled, value, &Settings::echoCancellerEnabledChanged);
 }
 void Settings::setAudioInputId(const QString& value) {
-    _setPlain(_audioInputId, value, &Settings::audioInputIdChanged);
+    AssignAndNotify(this, _audioInputId, value, &Settings::audioInputIdChanged);
 }
 void Settings::setAudioOutputId(const QString& value) {
-    _setPlain(_audioOutputId, value, &Settings::audioOutputIdChanged);
+    AssignAndNotify(this, _audioOutputId, value, &Settings::audioOutputIdChanged);
 }
 void Settings::setUiLanguage(int value) {
-    _setPlain(_uiLanguage, value, &Settings::uiLanguageChanged);
+    AssignAndNotify(this, _uiLanguage, value, &Settings::uiLanguageChanged);
 }
 void Settings::setEnabled(bool value) {
-    _setPlain(_enabled, value, &Settings::enabledChanged);
+    AssignAndNotify(this, _enabled, value, &Settings::enabledChanged);
 }
 
 void Settings::setConfigModified(bool value) {
@@ -218,31 +212,44 @@ void Settings::_endLoad(bool& groupFlag) {
 
 void Settings::loadDesktopConfig(const DesktopConfig& r) {
     _trackChanges = false;
-    _setPlain(_clientUniq, QString::fromStdWString(r.ClientUniq), &Settings::clientUniqChanged);
-    _setPlain(_clientName, QString::fromStdWString(r.ClientName), &Settings::clientNameChanged);
-    _setPlain(_abonentUniq, QString::fromStdWString(r.AbonentUniq), &Settings::abonentUniqChanged);
-    _setPlain(_abonentName, QString::fromStdWString(r.AbonentName), &Settings::abonentNameChanged);
-    _setPlain(_serverIpAddrA1, QString::fromStdWString(r.ServerIpAddrA1), &Settings::serverIpAddrA1Changed);
-    _setPlain(_serverIpAddrA2, QString::fromStdWString(r.ServerIpAddrA2), &Settings::serverIpAddrA2Changed);
-    _setPlain(_serverJsonPortA, static_cast<int>(r.ServerJsonPortA), &Settings::serverJsonPortAChanged);
-    _setPlain(_serverIpAddrB1, QString::fromStdWString(r.ServerIpAddrB1), &Settings::serverIpAddrB1Changed);
-    _setPlain(_serverIpAddrB2, QString::fromStdWString(r.ServerIpAddrB2), &Settings::serverIpAddrB2Changed);
-    _setPlain(_serverJsonPortB, static_cast<int>(r.ServerJsonPortB), &Settings::serverJsonPortBChanged);
-    _setPlain(_desktopIpAddr1, QString::fromStdWString(r.DesktopIpAddr1), &Settings::desktopIpAddr1Changed);
-    _setPlain(_desktopIpAddr2, QString::fromStdWString(r.DesktopIpAddr2), &Settings::desktopIpAddr2Changed);
-    _setPlain(_desktopRtpPort, static_cast<int>(r.DesktopRtpPort), &Settings::desktopRtpPortChanged);
-    _setPlain(_recordQueueSizeMs, static_cast<int>(r.RecordQueueSizeMs), &Settings::recordQueueSizeMsChanged);
-    _setPlain(_playbackQueueSizeMs, static_cast<int>(r.PlaybackQueueSizeMs),
-              &Settings::playbackQueueSizeMsChanged);
-    _setPlain(_echoCancellerEnabled, r.EchoCancellerEnabled, &Settings::echoCancellerEnabledChanged);
+    AssignAndNotify(this, _clientUniq, QString::fromStdWString(r.ClientUniq), &Settings::clientUniqChanged);
+    AssignAndNotify(this, _clientName, QString::fromStdWString(r.ClientName), &Settings::clientNameChanged);
+    AssignAndNotify(this, _abonentUniq, QString::fromStdWString(r.AbonentUniq),
+                    &Settings::abonentUniqChanged);
+    AssignAndNotify(this, _abonentName, QString::fromStdWString(r.AbonentName),
+                    &Settings::abonentNameChanged);
+    AssignAndNotify(this, _serverIpAddrA1, QString::fromStdWString(r.ServerIpAddrA1),
+                    &Settings::serverIpAddrA1Changed);
+    AssignAndNotify(this, _serverIpAddrA2, QString::fromStdWString(r.ServerIpAddrA2),
+                    &Settings::serverIpAddrA2Changed);
+    AssignAndNotify(this, _serverJsonPortA, static_cast<int>(r.ServerJsonPortA),
+                    &Settings::serverJsonPortAChanged);
+    AssignAndNotify(this, _serverIpAddrB1, QString::fromStdWString(r.ServerIpAddrB1),
+                    &Settings::serverIpAddrB1Changed);
+    AssignAndNotify(this, _serverIpAddrB2, QString::fromStdWString(r.ServerIpAddrB2),
+                    &Settings::serverIpAddrB2Changed);
+    AssignAndNotify(this, _serverJsonPortB, static_cast<int>(r.ServerJsonPortB),
+                    &Settings::serverJsonPortBChanged);
+    AssignAndNotify(this, _desktopIpAddr1, QString::fromStdWString(r.DesktopIpAddr1),
+                    &Settings::desktopIpAddr1Changed);
+    AssignAndNotify(this, _desktopIpAddr2, QString::fromStdWString(r.DesktopIpAddr2),
+                    &Settings::desktopIpAddr2Changed);
+    AssignAndNotify(this, _desktopRtpPort, static_cast<int>(r.DesktopRtpPort),
+                    &Settings::desktopRtpPortChanged);
+    AssignAndNotify(this, _recordQueueSizeMs, static_cast<int>(r.RecordQueueSizeMs),
+                    &Settings::recordQueueSizeMsChanged);
+    AssignAndNotify(this, _playbackQueueSizeMs, static_cast<int>(r.PlaybackQueueSizeMs),
+                    &Settings::playbackQueueSizeMsChanged);
+    AssignAndNotify(this, _echoCancellerEnabled, r.EchoCancellerEnabled,
+                    &Settings::echoCancellerEnabledChanged);
     _endLoad(_configModified);
 }
 
 void Settings::loadUserPreferences(const UserPreferences& r) {
     _trackChanges = false;
-    _setPlain(_audioInputId, IdText(r.InputAudioDevice), &Settings::audioInputIdChanged);
-    _setPlain(_audioOutputId, IdText(r.OutputAudioDevice), &Settings::audioOutputIdChanged);
-    _setPlain(_uiLanguage, static_cast<int>(r.Language), &Settings::uiLanguageChanged);
+    AssignAndNotify(this, _audioInputId, IdText(r.InputAudioDevice), &Settings::audioInputIdChanged);
+    AssignAndNotify(this, _audioOutputId, IdText(r.OutputAudioDevice), &Settings::audioOutputIdChanged);
+    AssignAndNotify(this, _uiLanguage, static_cast<int>(r.Language), &Settings::uiLanguageChanged);
     _endLoad(_userPreferencesModified);
 }
 

@@ -163,8 +163,6 @@ private slots:
 private:
     using Signal = void (Settings::*)();
 
-    // Assigns and emits when the value differs.
-    template <typename T> void _setPlain(T& field, const T& value, Signal changed);
     void _setIpAddress(QString& field, const QString& value, Signal changed);
     void _setLimited(int& field, int value, uint32_t limit, Signal changed);
     // Marks the group edited; emits modifiedChanged when modified rises while changes are tracked.

@@ -67,8 +67,9 @@ protected:
         }
         return found;
     }
-    // Runs f on the hub thread, as the GUI controller's handlers do.
-    void OnHub(std::function<void()> f) { brain.DoVoidFuncSync(std::move(f)); }
+    // Queues f for the hub thread, where the GUI controller's handlers push; nothing here waits for it
+    // other than through the bridge.
+    void OnHub(std::function<void()> f) { brain.DoVoidFuncAsync(std::move(f)); }
     template <typename Stored> std::shared_ptr<const Stored> StoredValue(const std::wstring& key) {
         return Storage::GetValue<Stored>(*brain._keyStorageProxy, key);
     }
@@ -255,9 +256,9 @@ std::shared_ptr<const AudioConfigValue> Mutes(bool input, bool output) {
 TEST_F(QmlBridgeTest, AudioConfigPushSignalsBothOnlyWhenThePairChanges) {
     QSignalSpy input(bridge.get(), &QmlBridge::inputMutedChanged);
     QSignalSpy output(bridge.get(), &QmlBridge::outputMutedChanged);
-    OnHub([&] {
-        bridge->pushAudioConfig(Mutes(false, false));
-        bridge->pushAudioConfig(Mutes(false, true));
+    OnHub([target = bridge.get()] {
+        target->pushAudioConfig(Mutes(false, false));
+        target->pushAudioConfig(Mutes(false, true));
     });
     ASSERT_TRUE(test::WaitProcessingEvents([&] { return bridge->outputMuted(); }));
     EXPECT_EQ(input.count(), 1);
@@ -275,7 +276,9 @@ TEST_F(QmlBridgeTest, WindowPushSignalsAllFourEvenWhenEqual) {
         {&QmlBridge::appWindowHeightChanged, "h"}};
     for (const auto& [changed, name] : geometrySignals)
         QObject::connect(bridge.get(), changed, [&order, n = name] { order.push_back(n); });
-    OnHub([&] { bridge->pushAppWindowProperties(std::make_shared<AppWindowPropertiesValue>()); });
+    OnHub([target = bridge.get()] {
+        target->pushAppWindowProperties(std::make_shared<AppWindowPropertiesValue>());
+    });
     ASSERT_TRUE(test::WaitProcessingEvents([&] { return order.size() == 4; }));
     EXPECT_EQ(order, (std::vector<std::string>{"x", "y", "w", "h"}));
     EXPECT_EQ(bridge->appWindowWidth(), 1200);
@@ -289,10 +292,10 @@ TEST_F(QmlBridgeTest, PushesFromTheHubReachTheSettingsInOrder) {
     auto prefs = std::make_shared<UserPreferencesValue>();
     prefs->Language = Russian;
     QSignalSpy name(bridge->settings(), &Ui::Settings::clientNameChanged);
-    OnHub([&] {
-        bridge->pushDesktopConfig(first);
-        bridge->pushDesktopConfig(second);
-        bridge->pushUserPreferences(prefs);
+    OnHub([target = bridge.get(), first, second, prefs] {
+        target->pushDesktopConfig(first);
+        target->pushDesktopConfig(second);
+        target->pushUserPreferences(prefs);
     });
     ASSERT_TRUE(test::WaitProcessingEvents([&] { return bridge->settings()->uiLanguage() == 1; }));
     EXPECT_EQ(bridge->settings()->clientName(), QStringLiteral("second"));
