@@ -1,0 +1,24 @@
+#include "dsp/block_scaling.h"
+
+#include "dsp/fixed_point.h"
+
+namespace aec {
+
+void ScaleTo16Scalar(const float* values, int count, float factor, float scale, int16_t* out) {
+    for (int i = 0; i < count; ++i)
+        out[i] = FloatToSat16(values[i] * factor * scale);
+}
+
+ScaleTo16Kernel GetScaleTo16Kernel(KernelFamily family) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (family == KernelFamily::Avx)
+        return ScaleTo16Avx;
+    if (family == KernelFamily::Sse2)
+        return ScaleTo16Sse2;
+#else
+    (void)family;
+#endif
+    return ScaleTo16Scalar;
+}
+
+} // namespace aec

@@ -1,0 +1,39 @@
+#include "dsp/block_scaling.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include "dsp/block_scaling_simd.h"
+
+#include <immintrin.h>
+
+namespace aec {
+namespace {
+
+struct Sse2Ops {
+    using V = __m128;
+    static constexpr int kLanes = 4;
+    static V Load(const float* p) { return _mm_loadu_ps(p); }
+    static V Set(float x) { return _mm_set1_ps(x); }
+    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V Add(V a, V b) { return _mm_add_ps(a, b); }
+    static V Min(V a, V b) { return _mm_min_ps(a, b); }
+    static V Max(V a, V b) { return _mm_max_ps(a, b); }
+    static V Less(V a, V b) { return _mm_cmplt_ps(a, b); }
+    static V Ordered(V a) { return _mm_cmpord_ps(a, a); }
+    static V And(V a, V b) { return _mm_and_ps(a, b); }
+    static V Select(V mask, V a, V b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+    static void StoreTruncated16(int16_t* p, V x) {
+        const __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(x), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), packed);
+    }
+};
+
+} // namespace
+
+void ScaleTo16Sse2(const float* values, int count, float factor, float scale, int16_t* out) {
+    VectorScaleTo16<Sse2Ops>::Run(values, count, factor, scale, out);
+}
+
+} // namespace aec
+
+#endif
