@@ -37,7 +37,7 @@ int ScaleTo16(const float* values, int count, float factor, int16_t* out) {
         std::frexp(peak, &top); // peak < 2^top
         shift = 15 - top;
     }
-    static const ScaleTo16Kernel convert = GetScaleTo16Kernel(BestFftFamily());
+    static const ScaleTo16Kernel convert = GetScaleTo16Kernel(BestKernelFamily());
     convert(values, count, factor, std::ldexp(1.0f, shift), out);
     return shift;
 }

@@ -384,16 +384,11 @@ void RealFftInverse(KernelFamily family, int n, float* data, float* work) {
 }
 
 void RealFftForward(int n, float* data, float* work) {
-    RealFftForward(BestFftFamily(), n, data, work);
+    RealFftForward(BestKernelFamily(), n, data, work);
 }
 
 void RealFftInverse(int n, float* data, float* work) {
-    RealFftInverse(BestFftFamily(), n, data, work);
-}
-
-KernelFamily BestFftFamily() {
-    static const KernelFamily family = ChooseKernelFamily(aec_GetCpuFeatures());
-    return family;
+    RealFftInverse(BestKernelFamily(), n, data, work);
 }
 
 namespace {

@@ -29,7 +29,4 @@ void RealFftInverse(int n, float* data, float* work);
 void RealFftForward(KernelFamily family, int n, float* data, float* work);
 void RealFftInverse(KernelFamily family, int n, float* data, float* work);
 
-// The form the plain transforms run.
-KernelFamily BestFftFamily();
-
 } // namespace aec
