@@ -19,10 +19,9 @@ struct AvxOps {
     static V Add(V a, V b) { return _mm256_add_ps(a, b); }
     static V Min(V a, V b) { return _mm256_min_ps(a, b); }
     static V Max(V a, V b) { return _mm256_max_ps(a, b); }
-    static V Less(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
     static V Ordered(V a) { return _mm256_cmp_ps(a, a, _CMP_ORD_Q); }
     static V And(V a, V b) { return _mm256_and_ps(a, b); }
-    static V Select(V mask, V a, V b) { return _mm256_blendv_ps(b, a, mask); }
+    static V Or(V a, V b) { return _mm256_or_ps(a, b); }
     static void StoreTruncated16(int16_t* p, V x) {
         const __m256i whole = _mm256_cvttps_epi32(x);
         const __m128i packed =

@@ -18,10 +18,9 @@ struct Sse2Ops {
     static V Add(V a, V b) { return _mm_add_ps(a, b); }
     static V Min(V a, V b) { return _mm_min_ps(a, b); }
     static V Max(V a, V b) { return _mm_max_ps(a, b); }
-    static V Less(V a, V b) { return _mm_cmplt_ps(a, b); }
     static V Ordered(V a) { return _mm_cmpord_ps(a, a); }
     static V And(V a, V b) { return _mm_and_ps(a, b); }
-    static V Select(V mask, V a, V b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+    static V Or(V a, V b) { return _mm_or_ps(a, b); }
     static void StoreTruncated16(int16_t* p, V x) {
         const __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(x), _mm_setzero_si128());
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), packed);
