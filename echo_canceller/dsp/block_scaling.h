@@ -16,7 +16,16 @@ void ScaleTo16Scalar(const float* values, int count, float factor, float scale, 
 void ScaleTo16Sse2(const float* values, int count, float factor, float scale, int16_t* out);
 void ScaleTo16Avx(const float* values, int count, float factor, float scale, int16_t* out);
 
-// The kernel of a family; the scalar one where the family's form is not built.
+// The same with a factor per value: out[i] from values[i] * window[i] * scale.
+using WindowTo16Kernel = void (*)(const float* values, const int16_t* window, int count, float scale,
+                                  int16_t* out);
+
+void WindowTo16Scalar(const float* values, const int16_t* window, int count, float scale, int16_t* out);
+void WindowTo16Sse2(const float* values, const int16_t* window, int count, float scale, int16_t* out);
+void WindowTo16Avx(const float* values, const int16_t* window, int count, float scale, int16_t* out);
+
+// The kernels of a family; the scalar ones where the family's form is not built.
 ScaleTo16Kernel GetScaleTo16Kernel(KernelFamily family);
+WindowTo16Kernel GetWindowTo16Kernel(KernelFamily family);
 
 } // namespace aec

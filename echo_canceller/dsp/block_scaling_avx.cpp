@@ -14,6 +14,12 @@ struct AvxOps {
     using V = __m256;
     static constexpr int kLanes = 8;
     static V Load(const float* p) { return _mm256_loadu_ps(p); }
+    static V LoadWindow(const int16_t* p) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(w, w), 16);
+        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(w, w), 16);
+        return _mm256_cvtepi32_ps(_mm256_set_m128i(high, low));
+    }
     static V Set(float x) { return _mm256_set1_ps(x); }
     static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
     static V Add(V a, V b) { return _mm256_add_ps(a, b); }
@@ -33,7 +39,11 @@ struct AvxOps {
 } // namespace
 
 void ScaleTo16Avx(const float* values, int count, float factor, float scale, int16_t* out) {
-    VectorScaleTo16<AvxOps>::Run(values, count, factor, scale, out);
+    VectorScaleTo16<AvxOps>::Scale(values, count, factor, scale, out);
+}
+
+void WindowTo16Avx(const float* values, const int16_t* window, int count, float scale, int16_t* out) {
+    VectorScaleTo16<AvxOps>::Window(values, window, count, scale, out);
 }
 
 } // namespace aec

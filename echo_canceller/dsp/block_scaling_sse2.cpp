@@ -13,6 +13,10 @@ struct Sse2Ops {
     using V = __m128;
     static constexpr int kLanes = 4;
     static V Load(const float* p) { return _mm_loadu_ps(p); }
+    static V LoadWindow(const int16_t* p) {
+        const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(w, w), 16));
+    }
     static V Set(float x) { return _mm_set1_ps(x); }
     static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
     static V Add(V a, V b) { return _mm_add_ps(a, b); }
@@ -30,7 +34,11 @@ struct Sse2Ops {
 } // namespace
 
 void ScaleTo16Sse2(const float* values, int count, float factor, float scale, int16_t* out) {
-    VectorScaleTo16<Sse2Ops>::Run(values, count, factor, scale, out);
+    VectorScaleTo16<Sse2Ops>::Scale(values, count, factor, scale, out);
+}
+
+void WindowTo16Sse2(const float* values, const int16_t* window, int count, float scale, int16_t* out) {
+    VectorScaleTo16<Sse2Ops>::Window(values, window, count, scale, out);
 }
 
 } // namespace aec

@@ -65,6 +65,23 @@ TEST_P(ScaleTo16Forms, GiveTheScalarFormsValues) {
     }
 }
 
+TEST_P(ScaleTo16Forms, WindowGivesTheScalarFormsValues) {
+    const FormCase c = GetParam();
+    if ((aec_GetCpuFeatures() & c.features) != c.features)
+        GTEST_SKIP() << "the processor lacks this form";
+    const std::vector<float> in = Inputs();
+    std::vector<int16_t> window(in.size());
+    for (size_t i = 0; i < window.size(); ++i)
+        window[i] = static_cast<int16_t>(i % 7 == 0 ? -32768 : static_cast<int>((i * 40503) % 65536) - 32768);
+    for (float scale : {1.0f / 32768.0f, 0.5f, 2.0f}) {
+        std::vector<int16_t> expected(in.size()), actual(in.size());
+        const int count = static_cast<int>(in.size());
+        WindowTo16Scalar(in.data(), window.data(), count, scale, expected.data());
+        GetWindowTo16Kernel(c.family)(in.data(), window.data(), count, scale, actual.data());
+        EXPECT_EQ(actual, expected) << "scale " << scale;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryForm, ScaleTo16Forms,
                          testing::Values(FormCase{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
                                          FormCase{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
