@@ -4,6 +4,7 @@
 #include "echo_peers.h"
 #include "platform/cpu_features.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -123,6 +124,30 @@ Scene MakeScene(int rate, const std::vector<float>& far, const std::vector<float
     return s;
 }
 
+constexpr int kCpuRuns = 5;
+
+using PeerMaker = std::function<std::unique_ptr<EchoPeer>()>;
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
+}
+
+// The CPU per frame of each maker's peer on the scene: the median of kCpuRuns runs, the peers taking
+// turns so that a change of the machine's load falls on all of them. A maker without a peer gives none.
+std::vector<std::optional<double>> MedianCpu(const std::vector<PeerMaker>& makers, const Scene& s) {
+    std::vector<std::vector<double>> runs(makers.size());
+    for (int run = 0; run < kCpuRuns; ++run)
+        for (size_t i = 0; i < makers.size(); ++i)
+            if (std::unique_ptr<EchoPeer> peer = makers[i]())
+                runs[i].push_back(RunPeer(*peer, s).microsPerFrame);
+    std::vector<std::optional<double>> medians;
+    for (const std::vector<double>& r : runs)
+        medians.push_back(r.empty() ? std::nullopt : std::optional<double>(Median(r)));
+    return medians;
+}
+
 struct Column {
     std::string name;
     std::function<std::unique_ptr<EchoPeer>(int rate)> make;
@@ -196,31 +221,38 @@ int main(int argc, char** argv) {
         Row doubleTalk{"Near-end attenuation, double talk, " + khz + " (dB)", {}};
         Row cpu{"CPU per 20 ms frame, " + khz + " (us)", {}};
         for (const Column& c : columns) {
-            std::optional<double> values[4];
+            std::optional<double> values[3];
             for (int i = 0; i < 3; ++i) {
                 std::unique_ptr<EchoPeer> peer = c.make(rate);
                 if (!peer)
                     break;
                 const Run run = RunPeer(*peer, scenes[i]);
                 values[i] = i < 2 ? Erle(scenes[i], run) : NearAttenuation(scenes[i], run);
-                if (i == 0)
-                    values[3] = run.microsPerFrame;
             }
             erleWhite.values.push_back(values[0]);
             erleSpeech.values.push_back(values[1]);
             doubleTalk.values.push_back(values[2]);
-            cpu.values.push_back(values[3]);
         }
-        rows.insert(rows.end(), {erleWhite, erleSpeech, doubleTalk, cpu});
-        // Our filter in each form the processor allows, against the peers' figures of the same rate.
+        // The CPU figures of the columns, then of our filter in each form the processor allows.
+        std::vector<PeerMaker> makers;
+        for (const Column& c : columns)
+            makers.push_back([&c, rate] { return c.make(rate); });
         const uint32_t features = aec_GetCpuFeatures();
         const std::pair<const char*, int> forms[3] = {{"scalar", 0}, {"SSE2", 1}, {"AVX", 3}};
+        std::vector<const char*> formNames;
         for (const auto& [name, bits] : forms) {
             if ((features & static_cast<uint32_t>(bits)) != static_cast<uint32_t>(bits))
                 continue;
-            std::unique_ptr<EchoPeer> ours = MakeOurEngine(rate, ProductionWords(rate), bits);
-            Row form{"CPU per frame, " + khz + ", " + name + " filter (us)", cpu.values};
-            form.values[0] = RunPeer(*ours, scenes[0]).microsPerFrame;
+            formNames.push_back(name);
+            makers.push_back(
+                [rate, bits = bits] { return MakeOurEngine(rate, ProductionWords(rate), bits); });
+        }
+        const std::vector<std::optional<double>> medians = MedianCpu(makers, scenes[0]);
+        cpu.values.assign(medians.begin(), medians.begin() + static_cast<std::ptrdiff_t>(columns.size()));
+        rows.insert(rows.end(), {erleWhite, erleSpeech, doubleTalk, cpu});
+        for (size_t f = 0; f < formNames.size(); ++f) {
+            Row form{"CPU per frame, " + khz + ", " + formNames[f] + " filter (us)", cpu.values};
+            form.values[0] = medians[columns.size() + f];
             form.values[3] = std::nullopt;
             rows.push_back(form);
         }
@@ -232,8 +264,9 @@ int main(int argc, char** argv) {
         kPathDelayMs, kPathLengthMs, -10.0 * std::log10(kPathGain), kConvergedAt, origin.c_str());
     std::printf(
         "ours: %s (and -uwb at 48 kHz); speexdsp: echo canceller (%d ms) + preprocessor echo suppression; "
-        "webrtc: AEC, high suppression, 10 ms halves.\n\n",
-        ProductionWords(16000).c_str(), kTailMs);
+        "webrtc: AEC, high suppression, 10 ms halves. CPU: the median of %d runs, the peers taking "
+        "turns.\n\n",
+        ProductionWords(16000).c_str(), kTailMs, kCpuRuns);
     PrintTable(rows);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "dsp/block_fft.h"
 
+#include "dsp/block_scaling.h"
 #include "dsp/fixed_point.h"
 #include "dsp/real_fft.h"
 
@@ -36,9 +37,8 @@ int ScaleTo16(const float* values, int count, float factor, int16_t* out) {
         std::frexp(peak, &top); // peak < 2^top
         shift = 15 - top;
     }
-    const float scale = std::ldexp(1.0f, shift);
-    for (int i = 0; i < count; ++i)
-        out[i] = FloatToSat16(values[i] * factor * scale);
+    static const ScaleTo16Kernel convert = GetScaleTo16Kernel(BestKernelFamily());
+    convert(values, count, factor, std::ldexp(1.0f, shift), out);
     return shift;
 }
 

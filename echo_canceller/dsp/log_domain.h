@@ -39,12 +39,40 @@ inline int32_t Log2ToLevel(int64_t log2Q16) {
 
 } // namespace log_detail
 
+namespace log_detail {
+
+// Hundredths of a dB of x > 0, computed.
+inline int32_t ComputeMagToLog(int32_t x) {
+    return Log2ToLevel(Log2Q16(static_cast<uint64_t>(x)) - (int64_t{kFullScaleLog2} << 16));
+}
+
+// The magnitude of a level in [kLogMin, kLogMax), computed.
+inline int32_t ComputeLogToMag(int32_t level) {
+    // log2(x / 32768) in Q30, split into its integer part and a fraction in [0, 1).
+    const int64_t t = (int64_t{level} * (int64_t{100} << 30)) / kUnitsPerOctave;
+    const int64_t whole = t >> 30;
+    const int64_t fraction = t - (whole << 30);
+    const int64_t mantissa = (int64_t{1} << 30) + Exp2Fraction(fraction); // Q30 in [1, 2)
+    const int shift = 30 - kFullScaleLog2 - static_cast<int>(whole);
+    return Sat32(ShiftRound(mantissa, shift));
+}
+
+// The stages convert per bin, mostly 16-bit magnitudes and levels in range: both conversions look
+// those up in tables of the computed values, made on first use.
+inline constexpr int32_t kMagTableSize = 33 << 10; // the 16-bit magnitudes and a little beyond
+const int32_t* MagToLogTable();                    // [x] for 0 < x < kMagTableSize
+const int32_t* LogToMagTable();                    // [level - kLogMin] for kLogMin <= level < kLogMax
+
+} // namespace log_detail
+
 // Hundredths of a dB of x; kLogFloor for x <= 0. Inline, as the stages call it per bin.
 inline int32_t MagToLog(int32_t x) {
     using namespace log_detail;
     if (x <= 0)
         return kLogFloor;
-    return Log2ToLevel(Log2Q16(static_cast<uint64_t>(x)) - (int64_t{kFullScaleLog2} << 16));
+    if (x < kMagTableSize)
+        return MagToLogTable()[x];
+    return ComputeMagToLog(x);
 }
 
 // The magnitude of a level: INT32_MAX from kLogMax up, 0 below kLogMin.
@@ -54,13 +82,7 @@ inline int32_t LogToMag(int32_t level) {
         return INT32_MAX;
     if (level < kLogMin)
         return 0;
-    // log2(x / 32768) in Q30, split into its integer part and a fraction in [0, 1).
-    const int64_t t = (int64_t{level} * (int64_t{100} << 30)) / kUnitsPerOctave;
-    const int64_t whole = t >> 30;
-    const int64_t fraction = t - (whole << 30);
-    const int64_t mantissa = (int64_t{1} << 30) + Exp2Fraction(fraction); // Q30 in [1, 2)
-    const int shift = 30 - kFullScaleLog2 - static_cast<int>(whole);
-    return Sat32(ShiftRound(mantissa, shift));
+    return LogToMagTable()[level - kLogMin];
 }
 
 // The level difference of two 64-bit energies or magnitudes, 20 log10(num / den) in hundredths of a dB

@@ -1,10 +1,13 @@
 #include "dsp/real_fft.h"
 
+#include "dsp/real_fft_plan.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 // Tells the vectoriser that the loop that follows has no overlapping stores and loads.
 #if defined(__clang__)
@@ -259,13 +262,138 @@ void ComplexFft(const Plan& plan, int m, Cpx* data, Cpx* work) {
         data[i] = {x.re[i], x.im[i]};
 }
 
+// The radices of the vector forms, in order: 4s, then one 3 and one 2 where the size needs them.
+int VectorRadices(int m, std::array<int, kMaxFftPasses>& radix) {
+    int count = 0;
+    for (; m % 4 == 0; m /= 4)
+        radix[static_cast<size_t>(count++)] = 4;
+    if (m % 3 == 0) {
+        radix[static_cast<size_t>(count++)] = 3;
+        m /= 3;
+    }
+    if (m == 2)
+        radix[static_cast<size_t>(count++)] = 2;
+    return count;
+}
+
+// The plans of the vector forms and the tables they point into.
+class VectorTables {
+public:
+    VectorTables() {
+        for (size_t i = 0; i < kSizes.size(); ++i)
+            _Build(kSizes[i], _plans[i], _storage[i]);
+    }
+
+    const VectorFftPlan& Plan(int n) const {
+        size_t i = 0;
+        while (i + 1 < kSizes.size() && kSizes[i] != n)
+            ++i;
+        return _plans[i];
+    }
+
+private:
+    // Room for every table of one size, so that the pointers into it stay put.
+    static size_t _TableFloats(int m) { return static_cast<size_t>(2 * (kMaxFftPasses + 1) * m + m + 2); }
+
+    static void _Build(int n, VectorFftPlan& plan, std::vector<float>& storage) {
+        const int m = n / 2;
+        storage.assign(_TableFloats(m), 0.0f);
+        float* t = storage.data();
+        std::array<int, kMaxFftPasses> radix{};
+        plan.m = m;
+        plan.passCount = VectorRadices(m, radix);
+        for (int j = 0, len = m, stride = 1; j < plan.passCount; ++j) {
+            const int r = radix[static_cast<size_t>(j)];
+            VectorFftPass& pass = plan.passes[j];
+            pass = {r, len, stride, nullptr, nullptr, nullptr, nullptr};
+            pass.twiddleRe = t;
+            pass.twiddleIm = t + (r - 1) * (len / r);
+            t = _Twiddles(pass, t, 1);
+            pass.flatRe = pass.twiddleRe;
+            pass.flatIm = pass.twiddleIm;
+            if (stride > 1 && stride < kMaxFlatStride) {
+                pass.flatRe = t;
+                pass.flatIm = t + (r - 1) * (m / r);
+                t = _Twiddles(pass, t, stride);
+            }
+            len /= r;
+            stride *= r;
+        }
+        plan.splitRe = t;
+        plan.splitIm = t + m / 2 + 1;
+        for (int k = 0; k <= m / 2; ++k) {
+            const Cpx w = Tables::Polar(-2.0 * std::numbers::pi * k / n);
+            t[k] = w.re;
+            t[m / 2 + 1 + k] = w.im;
+        }
+    }
+
+    // Writes w^(p k) of the pass for k = 1 .. radix - 1, each repeated for `copies` q: the real plane,
+    // then the imaginary one. Returns the end of what it wrote.
+    static float* _Twiddles(const VectorFftPass& pass, float* t, int copies) {
+        const int r = pass.radix;
+        const int count = pass.len / r;
+        const int row = count * copies;
+        for (int k = 1; k < r; ++k)
+            for (int p = 0; p < count; ++p) {
+                const Cpx w = Tables::Polar(-2.0 * std::numbers::pi * p * k / pass.len);
+                for (int q = 0; q < copies; ++q) {
+                    t[(k - 1) * row + copies * p + q] = w.re;
+                    t[(r - 1 + k - 1) * row + copies * p + q] = w.im;
+                }
+            }
+        return t + 2 * (r - 1) * row;
+    }
+
+    std::array<VectorFftPlan, kSizes.size()> _plans{};
+    std::array<std::vector<float>, kSizes.size()> _storage;
+};
+
+void ScalarForward(int n, float* data, float* work);
+void ScalarInverse(int n, float* data, float* work);
+
 } // namespace
+
+const VectorFftPlan& GetVectorFftPlan(int n) {
+    static const VectorTables tables;
+    return tables.Plan(n);
+}
 
 bool IsFftSize(int n) {
     return GetPlan(n) != nullptr;
 }
 
+void RealFftForward(KernelFamily family, int n, float* data, float* work) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (family == KernelFamily::Avx)
+        return RealFftForwardAvx(GetVectorFftPlan(n), data, work);
+    if (family == KernelFamily::Sse2)
+        return RealFftForwardSse2(GetVectorFftPlan(n), data, work);
+#endif
+    ScalarForward(n, data, work);
+}
+
+void RealFftInverse(KernelFamily family, int n, float* data, float* work) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (family == KernelFamily::Avx)
+        return RealFftInverseAvx(GetVectorFftPlan(n), data, work);
+    if (family == KernelFamily::Sse2)
+        return RealFftInverseSse2(GetVectorFftPlan(n), data, work);
+#endif
+    ScalarInverse(n, data, work);
+}
+
 void RealFftForward(int n, float* data, float* work) {
+    RealFftForward(BestKernelFamily(), n, data, work);
+}
+
+void RealFftInverse(int n, float* data, float* work) {
+    RealFftInverse(BestKernelFamily(), n, data, work);
+}
+
+namespace {
+
+void ScalarForward(int n, float* data, float* work) {
     const Plan& plan = *GetPlan(n);
     const int m = n / 2;
     Cpx* z = reinterpret_cast<Cpx*>(data);
@@ -284,7 +412,7 @@ void RealFftForward(int n, float* data, float* work) {
     }
 }
 
-void RealFftInverse(int n, float* data, float* work) {
+void ScalarInverse(int n, float* data, float* work) {
     const Plan& plan = *GetPlan(n);
     const int m = n / 2;
     Cpx* z = reinterpret_cast<Cpx*>(data);
@@ -309,4 +437,5 @@ void RealFftInverse(int n, float* data, float* work) {
         z[k] = {z[k].re * scale, -z[k].im * scale};
 }
 
+} // namespace
 } // namespace aec

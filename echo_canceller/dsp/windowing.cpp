@@ -1,5 +1,6 @@
 #include "dsp/windowing.h"
 
+#include "dsp/block_scaling.h"
 #include "dsp/fixed_point.h"
 #include "options/option_word.h"
 
@@ -41,9 +42,8 @@ constexpr float kMinPeak = 1.0f / 16777216.0f; // 2^-24
 int WindowFloat(const float* x, const int16_t* window, int n, int16_t* out) {
     const float peak = std::clamp(PeakMagnitude(x, n), kMinPeak, 2.0f);
     const int e = Norm32(static_cast<int32_t>(std::ceil(peak * 16777216.0f)));
-    const float scale = std::ldexp(1.0f, e - 7);
-    for (int i = 0; i < n; ++i)
-        out[i] = FloatToSat16(static_cast<float>(window[i]) * x[i] * scale);
+    static const WindowTo16Kernel convert = GetWindowTo16Kernel(BestKernelFamily());
+    convert(x, window, n, std::ldexp(1.0f, e - 7), out);
     return e - 7;
 }
 

@@ -24,7 +24,10 @@ struct AvxOps {
     static V Max(V a, V b) { return _mm256_max_ps(a, b); }
     static V Less(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
     static V GreaterEqual(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
-    static V Select(V mask, V a, V b) { return _mm256_blendv_ps(b, a, mask); }
+    // Bitwise: the compiler splits a blend on a comparison's mask into one branch per lane.
+    static V Select(V mask, V a, V b) {
+        return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+    }
     static V FromInt(const int32_t* p) {
         return _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)));
     }

@@ -18,4 +18,10 @@ constexpr KernelFamily ChooseKernelFamily(uint32_t cpuFeatures) {
     return KernelFamily::Scalar;
 }
 
+// The family this processor allows, asked once.
+inline KernelFamily BestKernelFamily() {
+    static const KernelFamily family = ChooseKernelFamily(aec_GetCpuFeatures());
+    return family;
+}
+
 } // namespace aec

@@ -1,8 +1,11 @@
 #include "dsp/frequency_smoothing.h"
 
+#include "platform/cpu_features.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,5 +47,38 @@ TEST_P(SmoothAcrossWidth, MatchesIntegerMeansOverTheWholeRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, SmoothAcrossWidth, testing::Values(1, 3, 9, 19, 39));
+
+struct FormCase {
+    const char* name;
+    KernelFamily family;
+    uint32_t features; // what the processor must have
+};
+
+class SmoothAcrossForms : public testing::TestWithParam<FormCase> {};
+
+// Every width on bins that span several runs and end in a partial vector, at the extremes too.
+TEST_P(SmoothAcrossForms, GiveTheScalarFormsValues) {
+    const FormCase c = GetParam();
+    if ((aec_GetCpuFeatures() & c.features) != c.features)
+        GTEST_SKIP() << "the processor lacks this form";
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+    std::vector<int32_t> in(1021);
+    for (size_t k = 0; k < in.size(); ++k)
+        in[k] = k < 700 ? any(rng) : (k % 3 == 0 ? INT32_MAX : INT32_MIN);
+    for (int width : {1, 3, 9, 19, 39}) {
+        std::vector<int32_t> expected(in.size()), actual(in.size());
+        SmoothAcross(KernelFamily::Scalar, in.data(), static_cast<int>(in.size()), width, expected.data());
+        SmoothAcross(c.family, in.data(), static_cast<int>(in.size()), width, actual.data());
+        EXPECT_EQ(actual, expected) << "width " << width;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, SmoothAcrossForms,
+                         testing::Values(FormCase{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
+                                         FormCase{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
+                         [](const testing::TestParamInfo<FormCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

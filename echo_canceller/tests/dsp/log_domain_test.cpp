@@ -31,4 +31,12 @@ TEST(LogDomain, ConversionsFollowTwentyLog10) {
     EXPECT_EQ(LogRatio(1, 2), -602);
 }
 
+// The tables behind both conversions hold the computed values over their whole range.
+TEST(LogDomain, TablesHoldTheComputedValues) {
+    for (int32_t x = 1; x < log_detail::kMagTableSize + 16; ++x)
+        ASSERT_EQ(MagToLog(x), log_detail::ComputeMagToLog(x)) << x;
+    for (int32_t level = kLogMin; level < kLogMax; ++level)
+        ASSERT_EQ(LogToMag(level), log_detail::ComputeLogToMag(level)) << level;
+}
+
 } // namespace

@@ -1,10 +1,13 @@
 #include "dsp/real_fft.h"
 
+#include "platform/cpu_features.h"
+
 #include <cmath>
 #include <complex>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -82,6 +85,54 @@ TEST_P(RealFft, InverseUndoesForward) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySize, RealFft, testing::Values(512, 1024, 1536, 2048, 3072));
+
+struct FormCase {
+    KernelFamily family;
+    uint32_t features; // what the processor must have
+    int n;
+};
+
+class RealFftForms : public testing::TestWithParam<FormCase> {};
+
+// Both directions of a vector form against the scalar form on the same random input.
+TEST_P(RealFftForms, AgreeWithScalarForm) {
+    const FormCase c = GetParam();
+    if ((aec_GetCpuFeatures() & c.features) != c.features)
+        GTEST_SKIP() << "the processor lacks this form";
+    std::mt19937 rng(static_cast<unsigned>(c.n) + 7);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> input(static_cast<size_t>(c.n + 2));
+    for (float& v : input)
+        v = dist(rng);
+    std::vector<float> scalar = input, vector = input, work(static_cast<size_t>(FftWorkFloats(c.n)));
+    RealFftForward(KernelFamily::Scalar, c.n, scalar.data(), work.data());
+    RealFftForward(c.family, c.n, vector.data(), work.data());
+    const double forwardTolerance = 2e-5 * std::sqrt(static_cast<double>(c.n)); // magnitudes near sqrt(n)
+    for (int i = 0; i < c.n + 2; ++i)
+        ASSERT_NEAR(vector[static_cast<size_t>(i)], scalar[static_cast<size_t>(i)], forwardTolerance) << i;
+
+    scalar = input;
+    vector = input;
+    RealFftInverse(KernelFamily::Scalar, c.n, scalar.data(), work.data());
+    RealFftInverse(c.family, c.n, vector.data(), work.data());
+    for (int i = 0; i < c.n; ++i)
+        ASSERT_NEAR(vector[static_cast<size_t>(i)], scalar[static_cast<size_t>(i)], 1e-6) << i;
+}
+
+std::vector<FormCase> EveryFormAndSize() {
+    std::vector<FormCase> cases;
+    for (int n : {512, 1024, 1536, 2048, 3072}) {
+        cases.push_back({KernelFamily::Sse2, aec_kCpuSse2, n});
+        cases.push_back({KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx, n});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, RealFftForms, testing::ValuesIn(EveryFormAndSize()),
+                         [](const testing::TestParamInfo<FormCase>& info) {
+                             return std::string(info.param.family == KernelFamily::Avx ? "Avx" : "Sse2") +
+                                    std::to_string(info.param.n);
+                         });
 
 TEST(RealFft, KnowsOnlyItsSizes) {
     EXPECT_TRUE(IsFftSize(1536));
