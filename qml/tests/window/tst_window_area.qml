@@ -379,6 +379,16 @@ Item {
             compare(String(home.source), "qrc:/qml/resources/images/Home36x36.png")
         }
 
+        function test_talk_on_cell_in_view_does_not_flash_home_button() {
+            var page = makePage()
+            _abonents_list_model.resetRows([row("a")])
+            waitForCell(page, "a")
+            tryCompare(page.hiddenTalkingAbonents, "count", 0, timeoutMs)
+            _abonents_list_model.updateRow(0, { "voiceState": localTalk })
+            compare(page.hiddenTalkingAbonents.count, 0)
+            compare(homeButton(page).flashing, false)
+        }
+
         function test_home_button_reorders_and_scrolls_to_top() {
             var page = makePage(1200, 400)
             var rows = []
