@@ -1,10 +1,19 @@
 // Sanitizer settings for test programs that run Qt, whose libraries are not instrumented.
 
 #if defined(__SANITIZE_ADDRESS__)
-// Qt 5.15's offscreen platform adds its screen when the application starts and never removes it, so
-// the screen and its QScreen outlive the application.
+// Qt 5.15's offscreen platform adds its screen (and a platform window for each window) and never
+// removes them, so they outlive the application. Qt Quick's picture cache keeps every picture an
+// Image loaded, with its texture, to the end of the program.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libqoffscreen.so\n";
+    return "leak:libqoffscreen.so\n"
+           "leak:QQuickPixmap::load\n"
+           "leak:QSGRenderContext::textureForFactory\n";
+}
+
+// Qt is built without frame pointers: only the slow unwinder reaches the Qt frames that the
+// suppressions name.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
 }
 #endif
 
