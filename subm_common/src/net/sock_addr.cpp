@@ -13,6 +13,40 @@ namespace {
 
 constexpr uint8_t kUnsetAddress[4] = {0, 255, 255, 0};
 constexpr int kMaxPort = 65535;
+constexpr int kAddressParts = 4;
+constexpr uint32_t kMaxAddressPart = 255;
+constexpr size_t kAddressOffset = 4;
+
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
+// Digits and dots only: a numeric address, never a name.
+bool IsNumericText(const wchar_t* text) {
+    for (; *text; ++text) {
+        if (!IsDigit(*text) && *text != L'.')
+            return false;
+    }
+    return true;
+}
+
+// Exactly four decimal parts of 0-255 joined by dots; leading zeros are allowed and read as decimal.
+bool ParseDottedDecimal(const wchar_t* text, uint8_t (&parts)[kAddressParts]) {
+    for (int index = 0; index < kAddressParts; ++index) {
+        if (index > 0 && *text++ != L'.')
+            return false;
+        if (!IsDigit(*text))
+            return false;
+        uint32_t value = 0;
+        for (; IsDigit(*text); ++text) {
+            value = value * 10 + static_cast<uint32_t>(*text - L'0');
+            if (value > kMaxAddressPart)
+                return false;
+        }
+        parts[index] = static_cast<uint8_t>(value);
+    }
+    return *text == 0;
+}
 
 } // namespace
 
@@ -27,11 +61,11 @@ SockAddr::SockAddr(const std::wstring& host, int port) : SockAddr() {
 void SockAddr::Unset() {
     std::memset(_raw.bytes, 0, sizeof(_raw.bytes));
     std::memcpy(_raw.bytes, &os::kAfInet, sizeof(os::kAfInet));
-    std::memcpy(_raw.bytes + 4, kUnsetAddress, sizeof(kUnsetAddress));
+    std::memcpy(_raw.bytes + kAddressOffset, kUnsetAddress, sizeof(kUnsetAddress));
 }
 
 bool SockAddr::IsSet() const {
-    return std::memcmp(_raw.bytes + 4, kUnsetAddress, sizeof(kUnsetAddress)) != 0;
+    return std::memcmp(_raw.bytes + kAddressOffset, kUnsetAddress, sizeof(kUnsetAddress)) != 0;
 }
 
 uint16_t SockAddr::GetPort() const {
@@ -52,6 +86,21 @@ bool SockAddr::Set(const wchar_t* host, int port) {
         err.SetErrStr(Format(L"Port %d out of range for host '%ls'", port, host));
         return false;
     }
+    if (IsNumericText(host)) {
+        uint8_t parts[kAddressParts];
+        if (!ParseDottedDecimal(host, parts)) {
+            err.SetErrStr(Format(L"Not a dotted IPv4 address '%ls'", host));
+            return false;
+        }
+        std::memcpy(_raw.bytes + kAddressOffset, parts, sizeof(parts));
+    } else if (!_Resolve(host, err)) {
+        return false;
+    }
+    SetPort(static_cast<uint16_t>(port));
+    return IsSet();
+}
+
+bool SockAddr::_Resolve(const wchar_t* host, ErrInfo& err) {
     os::Ipv4SockAddr resolved;
     const int rc = os::ResolveIpv4(cmn::ToUtf8(host), resolved);
     if (rc == os::kNoIpv4Address) {
@@ -63,8 +112,7 @@ bool SockAddr::Set(const wchar_t* host, int port) {
         return false;
     }
     _raw = resolved;
-    SetPort(static_cast<uint16_t>(port));
-    return IsSet();
+    return true;
 }
 
 bool SockAddr::Set(const std::wstring& text) {

@@ -2,6 +2,8 @@
 
 #include "platform/socket_io.h"
 
+class ErrInfo;
+
 #include <cstdint>
 #include <string>
 
@@ -14,8 +16,10 @@ public:
     SockAddr();
     SockAddr(const std::wstring& host, int port);
 
-    // Resolves host (IPv4 only; a name may block for a lookup) and stores the port. Failures are logged
-    // and leave the address unset; a port outside 0-65535 is refused the same way. True when set.
+    // Reads host as a dotted address when it holds only digits and dots (exactly four decimal parts of
+    // 0-255, leading zeros allowed; anything else of digits and dots is refused), else resolves it as a
+    // name (IPv4 only; may block for a lookup); then stores the port. Failures are logged and leave the
+    // address unset; a port outside 0-65535 is refused the same way. True when set.
     bool Set(const wchar_t* host, int port);
     // "host:port"; the port is read as strtol does (no digits give 0). False without a colon.
     bool Set(const std::wstring& text);
@@ -35,6 +39,9 @@ public:
     bool operator==(const SockAddr& other) const;
 
 private:
+    // The first IPv4 address of a name; a failure is put into err.
+    bool _Resolve(const wchar_t* host, ErrInfo& err);
+
     os::Ipv4SockAddr _raw;
 };
 

@@ -70,6 +70,25 @@ INSTANTIATE_TEST_SUITE_P(
                     HostPortCase{L"no-such-host.invalid", 80, false, L"0.255.255.0",
                                  L"Can not resolve host name 'no-such-host.invalid'"}));
 
+// Texts of digits and dots are read as four decimal parts here; the resolver never sees them.
+INSTANTIATE_TEST_SUITE_P(
+    NumericTexts, SockAddrHostPortTest,
+    testing::Values(
+        HostPortCase{L"010.0.0.1", 80, true, L"10.0.0.1:80", nullptr},
+        HostPortCase{L"192.168.1.08", 80, true, L"192.168.1.8:80", nullptr},
+        HostPortCase{L"000127.000.000.001", 1, true, L"127.0.0.1:1", nullptr},
+        HostPortCase{L"255.255.255.255", 1, true, L"255.255.255.255:1", nullptr},
+        HostPortCase{L"10.1", 80, false, L"0.255.255.0", L"Not a dotted IPv4 address '10.1'"},
+        HostPortCase{L"10.0.", 80, false, L"0.255.255.0", L"Not a dotted IPv4 address '10.0.'"},
+        HostPortCase{L"167772161", 80, false, L"0.255.255.0", L"Not a dotted IPv4 address '167772161'"},
+        HostPortCase{L"1.2.3.4.5", 80, false, L"0.255.255.0", L"Not a dotted IPv4 address '1.2.3.4.5'"},
+        HostPortCase{L"10.0.0.256", 80, false, L"0.255.255.0", L"Not a dotted IPv4 address '10.0.0.256'"},
+        HostPortCase{L"10.0.0.99999999999", 80, false, L"0.255.255.0",
+                     L"Not a dotted IPv4 address '10.0.0.99999999999'"},
+        HostPortCase{L"10..0.1", 80, false, L"0.255.255.0", L"Not a dotted IPv4 address '10..0.1'"},
+        HostPortCase{L".10.0.0", 80, false, L"0.255.255.0", L"Not a dotted IPv4 address '.10.0.0'"},
+        HostPortCase{L"...", 80, false, L"0.255.255.0", L"Not a dotted IPv4 address '...'"}));
+
 struct TextCase {
     const wchar_t* text;
     bool set;
@@ -100,6 +119,7 @@ TEST_P(SockAddrTextTest, SplitsHostAndPort) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SockAddrTextTest,
     testing::Values(TextCase{L"10.0.0.5:6799", true, L"10.0.0.5:6799", 6799, nullptr},
+                    TextCase{L"010.0.0.5:6799", true, L"10.0.0.5:6799", 6799, nullptr},
                     TextCase{L"10.0.0.5", false, L"0.255.255.0", 0, nullptr},
                     TextCase{L":6799", false, L"0.255.255.0", 0, nullptr},
                     TextCase{L"10.0.0.5:abc", true, L"10.0.0.5", 0, nullptr},
