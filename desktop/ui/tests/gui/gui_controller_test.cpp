@@ -200,10 +200,34 @@ TEST_F(GuiControllerTest, GeometryOfTheClosingWindowIsFoundAtTheNextStart) {
     EXPECT_EQ(static_cast<const AppWindowProperties&>(*found), (AppWindowProperties{70, 80, 500, 610}));
 }
 
+TEST_F(GuiControllerTest, QmlWarningsGoToTheLog) {
+    WriteDocument(R"(import QtQuick 2.12
+import QtQuick.Window 2.12
+Window { visible: true; Component.onCompleted: noSuchObject.call() }
+)");
+    test::LogCapture log;
+    StartBrain();
+    EXPECT_EQ(RunWindow([] { CloseWindow(); }), 0);
+    EXPECT_TRUE(log.WaitFor(L"GuiController: QML warning: " + url.toString().toStdWString()));
+}
+
+// The window goes before the objects it is bound to.
+TEST_F(GuiControllerTest, ClosingTheProgramGivesNoQmlWarnings) {
+    test::LogCapture log;
+    StartBrain();
+    EXPECT_EQ(RunWindow([] { CloseWindow(); }), 0);
+    StopBrain();
+    EXPECT_EQ(log.Count(L"QML warning"), 0u);
+}
+
 struct UnloadableDocument {
     const char* name;
     const char* text; // nullptr: no file
 };
+
+void PrintTo(const UnloadableDocument& document, std::ostream* os) {
+    *os << document.name;
+}
 
 class GuiControllerLoadTest : public GuiControllerTest,
                               public testing::WithParamInterface<UnloadableDocument> {};
