@@ -1,5 +1,4 @@
-// What the sanitizers must not report in a program or test that runs Qt, which is not instrumented.
-// Linked as an object into every such executable of a sanitizer build; empty otherwise.
+// Sanitizer settings for test programs that run Qt, whose libraries are not instrumented.
 
 #if defined(__SANITIZE_ADDRESS__)
 // Qt 5.15's offscreen platform adds its screen when the application starts and never removes it, so
