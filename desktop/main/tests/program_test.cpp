@@ -89,6 +89,10 @@ protected:
         // The program opens its window on a platform without a screen.
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("QT_QUICK_BACKEND", "software", 1);
+        // Qt is built without frame pointers: only the slow unwinder follows the stack of what the
+        // offscreen platform leaves at exit back into that platform, which the leak suppressions name.
+        const char* asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":fast_unwind_on_malloc=0").c_str(), 1);
     }
     test::TempDir tmp;
     test::TempDir first;
