@@ -9,9 +9,7 @@
 #include "storage/typed_values.h"
 
 #include <QFile>
-#include <QMetaObject>
 #include <QTextStream>
-#include <QThread>
 #include <QVariantMap>
 #include <QtGlobal>
 #include <utility>
@@ -89,32 +87,6 @@ void QmlBridge::SetDeviceHintSourceForTest(Media::IDeviceHintSource* source) {
     _settings.SetDeviceHintSourceForTest(source);
 }
 
-void QmlBridge::_runOnGuiThread(std::function<void()> f) {
-    if (QThread::currentThread() == thread()) {
-        f();
-        return;
-    }
-    bool first = false;
-    {
-        cmn::LockGuard<cmn::Mutex> lock(_queuedMutex);
-        first = _queued.empty();
-        _queued.push_back(std::move(f));
-    }
-    // One event for a run of queued functions; it carries nothing itself.
-    if (first)
-        QMetaObject::invokeMethod(this, "_runQueuedFunctions", Qt::QueuedConnection);
-}
-
-void QmlBridge::_runQueuedFunctions() {
-    std::vector<std::function<void()>> functions;
-    {
-        cmn::LockGuard<cmn::Mutex> lock(_queuedMutex);
-        functions.swap(_queued);
-    }
-    for (const auto& f : functions)
-        f();
-}
-
 void QmlBridge::setInputMuted(bool muted) {
     if (_inputMuted == muted)
         return;
@@ -168,7 +140,7 @@ void QmlBridge::setConnectionState(bool connected, bool active) {
 }
 
 void QmlBridge::setAudioDevicesState(bool input_dev_open, bool output_dev_open) {
-    const auto status = [this](bool open) { return open ? kStatusOk : tr("error"); };
+    const auto status = [](bool open) { return open ? kStatusOk : tr("error"); };
     const QString text =
         tr("Input: ") + status(input_dev_open) + QLatin1Char('\n') + tr("Output: ") + status(output_dev_open);
     Ui::AssignAndNotify(this, _audioDevicesState, text, &QmlBridge::audioDevicesStateChanged);
@@ -187,7 +159,7 @@ void QmlBridge::resetSettingsFromStorage() {
             pushDesktopConfig(std::move(config));
         if (auto preferences = Storage::GetValue<UserPreferencesValue>(storage, UserPreferencesKey()))
             pushUserPreferences(std::move(preferences));
-        _runOnGuiThread([this] { _settings.setEnabled(true); });
+        _guiThread.Run([this] { _settings.setEnabled(true); });
     });
 }
 
@@ -242,22 +214,22 @@ QString QmlBridge::qtVersionDetails() const {
 
 void QmlBridge::pushDesktopConfig(std::shared_ptr<const DesktopConfigValue> record) {
     DCHECK(record != nullptr);
-    _runOnGuiThread([this, record = std::move(record)] { _settings.loadDesktopConfig(*record); });
+    _guiThread.Run([this, record = std::move(record)] { _settings.loadDesktopConfig(*record); });
 }
 
 void QmlBridge::pushUserPreferences(std::shared_ptr<const UserPreferencesValue> record) {
     DCHECK(record != nullptr);
-    _runOnGuiThread([this, record = std::move(record)] { _settings.loadUserPreferences(*record); });
+    _guiThread.Run([this, record = std::move(record)] { _settings.loadUserPreferences(*record); });
 }
 
 void QmlBridge::pushAudioConfig(std::shared_ptr<const AudioConfigValue> record) {
     DCHECK(record != nullptr);
-    _runOnGuiThread([this, record = std::move(record)] { _applyAudioConfig(*record); });
+    _guiThread.Run([this, record = std::move(record)] { _applyAudioConfig(*record); });
 }
 
 void QmlBridge::pushAppWindowProperties(std::shared_ptr<const AppWindowPropertiesValue> record) {
     DCHECK(record != nullptr);
-    _runOnGuiThread([this, record = std::move(record)] { _applyAppWindowProperties(*record); });
+    _guiThread.Run([this, record = std::move(record)] { _applyAppWindowProperties(*record); });
 }
 
 void QmlBridge::_applyAudioConfig(const AudioConfig& record) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "cmn/mutex.h"
-#include "cmn/thread_annotations.h"
+#include "gui/gui_thread_queue.h"
 #include "records/abonents_local_data.h"
 #include "records/desktop_config.h"
 #include "records/small_records.h"
@@ -124,13 +123,7 @@ signals:
     void audioDevicesStateChanged();
     void rtpStreamStateChanged();
 
-private slots:
-    // Runs the functions queued from other threads, in order.
-    void _runQueuedFunctions();
-
 private:
-    // Runs f on the GUI thread: at once when called there, else queued behind what is queued.
-    void _runOnGuiThread(std::function<void()> f);
     QVariantList _deviceList(bool input) const;
     void _loadLicenseText();
     void _applyAudioConfig(const AudioConfig& record);
@@ -153,11 +146,8 @@ private:
     QString _rtpStreamState;
     QString _licenseText;
     Media::IDeviceHintSource* _deviceHints;
-
-    // Handed over under our own lock, so that the record a queued function carries is seen whole on
-    // the GUI thread; the Qt event only says that something is queued.
-    cmn::Mutex _queuedMutex;
-    std::vector<std::function<void()>> _queued GUARDED_BY(_queuedMutex);
+    // Pushes from the hub thread reach the GUI thread through it, in order.
+    GuiThreadQueue _guiThread;
 };
 
 } // namespace BrvDesktop

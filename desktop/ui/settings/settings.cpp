@@ -103,7 +103,7 @@ void Settings::_setIpAddress(QString& field, const QString& value, Signal change
     if (_ipValidator.validate(trimmed, position) != QValidator::Invalid)
         field = trimmed;
     // Also when refused, so that the bound field shows the stored text again.
-    emit(this->*changed)();
+    (this->*changed)(); // the signal
 }
 
 void Settings::_setLimited(int& field, int value, uint32_t limit, Signal changed) {
@@ -111,7 +111,7 @@ void Settings::_setLimited(int& field, int value, uint32_t limit, Signal changed
         return;
     if (static_cast<uint32_t>(value) <= limit)
         field = value;
-    emit(this->*changed)();
+    (this->*changed)(); // the signal
 }
 
 void Settings::setClientName(const QString& value) {
