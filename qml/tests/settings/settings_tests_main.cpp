@@ -9,24 +9,22 @@
 
 namespace {
 
-// Loads a catalogue of the translation collection (":/ru_RU.qm") for the test document's engine and
-// retranslates it; the documents created afterwards use it.
+// Installs a catalogue of the translation collection (":/ru_RU.qm"); the documents created afterwards
+// use it.
 class TestTranslation final : public QObject {
     Q_OBJECT
 public:
-    explicit TestTranslation(QQmlEngine* engine) : QObject(engine), _engine(engine) {}
+    using QObject::QObject;
 
     Q_INVOKABLE bool load(const QString& catalogue) {
         QCoreApplication::removeTranslator(&_translator);
         if (!_translator.load(catalogue))
             return false;
         QCoreApplication::installTranslator(&_translator);
-        _engine->retranslate();
         return true;
     }
 
 private:
-    QQmlEngine* const _engine;
     QTranslator _translator;
 };
 
