@@ -32,9 +32,20 @@ TestCase {
         }
     }
 
+    TextMetrics {
+        id: metrics
+    }
+
     function init() {
         QmlBridge.RestartForTest()
         stack.pops = 0
+    }
+
+    // The text is drawn as typed, not read as markup.
+    function verifyShownAsTyped(item) {
+        metrics.font = item.font
+        metrics.text = item.text
+        fuzzyCompare(item.contentWidth, metrics.advanceWidth, 1)
     }
 
     function createPage(width, height) {
@@ -269,6 +280,7 @@ TestCase {
         var toggle = Support.findText(content, "License: LGPLv3 <show>")
         verify(toggle !== null)
         compare(toggle.font.underline, true)
+        verifyShownAsTyped(toggle)
         var licenseText = findChild(content, "licenseText")
         verify(!licenseText.visible)
         compare(licenseText.textFormat, Text.RichText)
@@ -276,6 +288,7 @@ TestCase {
 
         mouseClick(toggle)
         tryCompare(toggle, "text", "License: LGPLv3 <hide>", timeout)
+        verifyShownAsTyped(toggle)
         verify(licenseText.visible)
         mouseClick(toggle)
         tryCompare(toggle, "text", "License: LGPLv3 <show>", timeout)
