@@ -34,10 +34,11 @@ std::vector<Document> ReadDocuments() {
     return documents;
 }
 
-// Every string literal of the documents that names an image: a size in its name, or the logo.
+// Every string literal of the documents that names a whole image: a size in its name, or the logo. A
+// bare size ("48x48.png") ends a name put together at run time; the image table covers those.
 QSet<QString> NamedImages(const std::vector<Document>& documents) {
-    static const QRegularExpression pattern(
-        QStringLiteral("\"((?:[A-Za-z]*\\d+x\\d+[A-Za-z0-9]*)|Logo)(?:\\.png)?\""));
+    static const QRegularExpression pattern(QStringLiteral(
+        "\"((?:[A-Za-z]+\\d+x\\d+[A-Za-z0-9]*)|(?:\\d+x\\d+[A-Za-z][A-Za-z0-9]*)|Logo)(?:\\.png)?\""));
     QSet<QString> names;
     for (const Document& document : documents) {
         for (auto match = pattern.globalMatch(document.text); match.hasNext();)
