@@ -3,10 +3,11 @@
 #include "client/abonent_json_client.h"
 #include "controller/desktop_server_message_controller.h"
 #include "env/environment.h"
-#include "gui/headless_gui_controller.h"
+#include "gui/gui_controller_factory.h"
 #include "log/debug_log.h"
 #include "media/desktop_rtp_audio_client.h"
 #include "platform/identity.h"
+#include "records/record_change.h"
 #include "records/record_types.h"
 #include "rtp/rtp_payload_type.h"
 #include "storage/typed_values.h"
@@ -34,25 +35,6 @@ std::shared_ptr<const Stored> EnsureStored(Storage::IKeyStorage& storage, const 
     return fresh;
 }
 
-// The first change of a list as old and new record of one type; false when the list is empty.
-template <typename Stored>
-bool FirstChange(const Storage::NotifyList& changes, std::shared_ptr<const Stored>& oldValue,
-                 std::shared_ptr<const Stored>& newValue) {
-    if (changes.empty())
-        return false;
-    oldValue = Storage::ValueCast<Stored>(changes.front().oldValue);
-    newValue = Storage::ValueCast<Stored>(changes.front().newValue);
-    return true;
-}
-
-// A change worth acting on: a new value that is not equal to the old one of the same type.
-template <typename Record, typename Stored>
-bool Changed(const std::shared_ptr<const Stored>& oldValue, const std::shared_ptr<const Stored>& newValue) {
-    if (!newValue)
-        return false;
-    return !oldValue || !(static_cast<const Record&>(*oldValue) == static_cast<const Record&>(*newValue));
-}
-
 constexpr int kMonoChannels = 1;
 constexpr int32_t kErrorLevel = 0;
 
@@ -70,7 +52,7 @@ DesktopBrainParts DesktopBrain::DefaultParts() {
         return BrvClient::CreateAbonentJsonClient(owner, std::move(manager));
     };
     parts.createAudioClient = [] { return std::make_unique<Media::DesktopRtpAudioClient>(); };
-    parts.createGuiController = [](DesktopBrain*, int32_t id) { return new HeadlessGuiController(id); };
+    parts.createGuiController = CreateGuiController;
     return parts;
 }
 

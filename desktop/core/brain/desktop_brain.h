@@ -34,7 +34,7 @@ public:
     static constexpr int32_t kGuiControllerId = 1;
     static constexpr int32_t kServerMessageControllerId = 2;
 
-    // The program's own parts: the real server client, the voice client and the headless GUI controller.
+    // The program's own parts: the real server client, the voice client and the window's controller.
     static DesktopBrainParts DefaultParts();
 
     explicit DesktopBrain(const Core::BaseBrainConfig& config);

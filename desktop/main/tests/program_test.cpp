@@ -84,7 +84,12 @@ std::string AllLogText(const std::string& folder) {
 
 class ProgramTest : public testing::Test {
 protected:
-    void SetUp() override { setenv("TMPDIR", tmp.Path().c_str(), 1); }
+    void SetUp() override {
+        setenv("TMPDIR", tmp.Path().c_str(), 1);
+        // The program opens its window on a platform without a screen.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QUICK_BACKEND", "software", 1);
+    }
     test::TempDir tmp;
     test::TempDir first;
     test::TempDir second;
@@ -125,5 +130,46 @@ TEST_F(ProgramTest, FirstStartWritesRecordsOneInstancePerDirectoryAndEndsOnTerm)
               std::string::npos);
     EXPECT_NE(log.find("GUI returned  OK"), std::string::npos);
 }
+
+struct TerminationCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const TerminationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProgramTerminationTest : public ProgramTest, public testing::WithParamInterface<TerminationCase> {};
+
+constexpr char kGeometryFile[] = "AppWindowProperties-AppWindowProperties0.json";
+constexpr char kStoredGeometry[] =
+    R"({"key":"AppWindowProperties0","type":"AppWindowProperties","value":{"Height":650,"Width":700,"X":60,"Y":70}})";
+
+// The window's geometry is stored only when the window closes: the key file, taken away while the
+// program runs, is back with the geometry the window was opened with.
+TEST_P(ProgramTerminationTest, SignalClosesTheWindowAndTheGeometryIsStored) {
+    const std::string storage = first.Path() + "/storage";
+    stdfs::create_directories(storage);
+    std::ofstream(storage + "/" + kGeometryFile) << kStoredGeometry;
+    ProgramCopy program(first.Path());
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(WaitForFile(storage + "/DesktopConfig-DesktopConfig0.json"));
+    stdfs::remove(storage + "/" + kGeometryFile);
+
+    program.Signal(GetParam().signal);
+    EXPECT_EQ(program.WaitExit(), 0);
+    const std::string geometry = test::ReadFileText(storage + "/" + kGeometryFile).value_or("");
+    for (const char* field : {"\"X\":60", "\"Y\":70", "\"Width\":700", "\"Height\":650"})
+        EXPECT_NE(geometry.find(field), std::string::npos) << field << " in " << geometry;
+    const std::string log = AllLogText(tmp.Path() + "/brevant-desktop.logs");
+    EXPECT_NE(log.find("closing the window"), std::string::npos);
+    EXPECT_NE(log.find("GUI returned  OK"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramTerminationTest,
+                         testing::Values(TerminationCase{"Interrupt", SIGINT},
+                                         TerminationCase{"Terminate", SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

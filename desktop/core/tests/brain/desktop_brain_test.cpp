@@ -1,5 +1,6 @@
 #include "brain/desktop_brain.h"
 
+#include "gui/headless_gui_controller.h"
 #include "records/record_types.h"
 #include "storage/typed_values.h"
 #include "support/hub_config.h"
@@ -190,7 +191,9 @@ TEST_F(DesktopBrainTest, DeviceResultChangeIsRemembered) {
 TEST_F(DesktopBrainTest, LifecycleWithHeadlessGuiController) {
     test::LogCapture log;
     Core::BaseBrainConfig config = test::HubConfigIn(dir.WPath());
-    DesktopBrain brain(config);
+    DesktopBrainParts parts = DesktopBrain::DefaultParts();
+    parts.createGuiController = [](DesktopBrain*, int32_t id) { return new HeadlessGuiController(id); };
+    DesktopBrain brain(config, std::move(parts));
     ASSERT_TRUE(brain.Init().IsOk());
     EXPECT_NE(brain.GetGuiController(), nullptr);
     ASSERT_TRUE(brain.Start().IsOk());
