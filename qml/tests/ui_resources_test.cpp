@@ -1,6 +1,7 @@
 #include "ui_resources.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QResource>
 #include <QtCore/QString>
 #include <QtCore/QtEndian>
 #include <QtGui/QFontDatabase>
@@ -71,6 +72,28 @@ TEST(UiResourcesTest, FontsLoadWithTheirWeights) {
         ASSERT_NE(id, -1) << expected.file;
         EXPECT_EQ(QFontDatabase::applicationFontFamilies(id), QStringList{kFontFamily}) << expected.file;
         EXPECT_TRUE(QFontDatabase::removeApplicationFont(id));
+    }
+}
+
+struct WindowDocument {
+    const char* name;
+    bool compressed;
+};
+
+const WindowDocument kWindowDocuments[] = {
+    {"DesktopApplication.qml", false}, {"ApplicationWindowArea.qml", true},
+    {"SortFilterModel.qml", false},    {"AbonentCell.qml", true},
+    {"AbonentSettingsMenu.qml", true}, {"ModalDialog.qml", true},
+    {"CommonButton.qml", false},       {"Circle.qml", false},
+};
+
+TEST(UiResourcesTest, WindowDocumentsLieInTheQmlFolderTheLargerCompressed) {
+    for (const WindowDocument& document : kWindowDocuments) {
+        const QResource resource(kQmlFolder + document.name);
+        ASSERT_TRUE(resource.isValid()) << document.name;
+        EXPECT_EQ(resource.compressionAlgorithm() != QResource::NoCompression, document.compressed)
+            << document.name;
+        EXPECT_FALSE(ReadResource(kQmlFolder + document.name).isEmpty()) << document.name;
     }
 }
 
