@@ -56,6 +56,7 @@ protected:
         for (size_t network = 0; network < 2; ++network) {
             links.push_back(JsonPeer::Connect(demo.Server(DemoIntercomServer::kServerA).Address(network)));
             ASSERT_NE(links.back(), nullptr);
+            ASSERT_TRUE(demo.Server(DemoIntercomServer::kServerA).WaitConnected(network));
         }
     }
 
