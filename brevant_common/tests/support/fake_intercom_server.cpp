@@ -31,8 +31,7 @@ bool FakeIntercomServer::Start() {
         if (!_peers[i])
             return false;
         _bound[i] = _peers[i]->Address();
-        _peers[i]->SetIdleSend(_idleMs);
-        _peers[i]->SetReading(_reading);
+        _Configure(*_peers[i], i);
     }
     return true;
 }
@@ -45,8 +44,7 @@ bool FakeIntercomServer::StartOnOnePort() {
                 at.SetPort(0);
             if (_peers.empty() || !(_peers[0] = nettest::JsonPeer::Listen(_bound[0])))
                 return false;
-            _peers[0]->SetIdleSend(_idleMs);
-            _peers[0]->SetReading(_reading);
+            _Configure(*_peers[0], 0);
             for (Network::SockAddr& at : _bound)
                 at.SetPort(_peers[0]->Address().GetPort());
         }
@@ -57,6 +55,16 @@ bool FakeIntercomServer::StartOnOnePort() {
         _earlier.clear();
     }
     return false;
+}
+
+void FakeIntercomServer::_Configure(nettest::JsonPeer& peer, size_t network) {
+    peer.SetIdleSend(_idleMs);
+    peer.SetReading(_reading);
+    if (_onFrame)
+        peer.SetOnFrame(
+            [onFrame = _onFrame, network](nettest::JsonPeer&, const nettest::JsonPeer::Frame& frame) {
+                onFrame(network, frame);
+            });
 }
 
 void FakeIntercomServer::Shutdown() {
@@ -206,6 +214,11 @@ void FakeIntercomServer::CloseLinks() {
     for (size_t i = 0; i < Networks(); ++i)
         if (nettest::JsonPeer* peer = _Peer(i))
             peer->Close();
+}
+
+void FakeIntercomServer::SetOnFrame(FrameHandler onFrame) {
+    std::lock_guard lock(_mutex);
+    _onFrame = std::move(onFrame);
 }
 
 std::vector<FakeIntercomServer::Frame> FakeIntercomServer::Frames() {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,8 @@ public:
         size_t network = 0; // index of the listening address
         nettest::JsonPeer::Frame frame;
     };
+    // Called on a link's own thread for every frame it receives, with no lock of the server held.
+    using FrameHandler = std::function<void(size_t network, const nettest::JsonPeer::Frame& frame)>;
 
     // addresses: one per network, e.g. 127.0.1.1 and 127.0.2.1 for A; port 0: the system picks.
     FakeIntercomServer(std::wstring name, std::vector<std::wstring> addresses, uint32_t idleMs = 1000);
@@ -70,6 +73,9 @@ public:
     bool SendFinal(size_t network, const std::wstring& name); // one frame, then the link is closed
     void CloseLinks();                                        // closes the open links, goes on listening
 
+    // Set before Start; applies to the listeners made from then on.
+    void SetOnFrame(FrameHandler onFrame);
+
     std::vector<Frame> Frames();
     std::vector<Frame> FramesNamed(const std::wstring& name);
     bool WaitFrameNamed(const std::wstring& name, size_t count = 1,
@@ -77,6 +83,7 @@ public:
 
 private:
     nettest::JsonPeer* _Peer(size_t network);
+    void _Configure(nettest::JsonPeer& peer, size_t network);
     uint32_t _TakeMsgId();
     static JSON::Value _ValueOf(const Network::JsonMsg& message, uint32_t msgId);
 
@@ -89,6 +96,7 @@ private:
     uint32_t _idleMs;
     bool _reading = true;
     uint32_t _nextMsgId = 1;
+    FrameHandler _onFrame;
 };
 
 } // namespace brvtest

@@ -26,6 +26,16 @@ namespace {
 
 using namespace BrvDesktop;
 
+// Headless, with the software renderer, whatever the calling shell sets.
+class HeadlessQt final : public testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
+};
+[[maybe_unused]] testing::Environment* const kHeadlessQt = testing::AddGlobalTestEnvironment(new HeadlessQt);
+
 // A window bound to the bridge's geometry both ways, as the program's window is.
 constexpr char kWindowDocument[] = R"(import QtQuick 2.12
 import QtQuick.Window 2.12
