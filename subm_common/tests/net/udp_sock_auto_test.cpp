@@ -1,10 +1,9 @@
 #include "net/udp_sock_auto.h"
 
-#include "env/environment.h"
-#include "log/debug_log.h"
 #include "net/net_manager.h"
 #include "net/udp_sock_auto_reopener.h"
 #include "support/log_capture.h"
+#include "support/log_settings.h"
 #include "support/net_test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +16,15 @@ using Network::CreateUdpSockAuto;
 using Network::UdpSockAuto;
 using Network::UdpSockParams;
 
-void EnableAutoLogging() {
-    std::shared_ptr<IDebugLog> log = GetEnvironment()->GetLog();
-    log->SetLoggingLevel(2);
-    log->SetStreamEnabled(L"NetManager", true);
-}
-
 class UdpSockAutoTest : public testing::Test {
 protected:
+    void EnableAutoLogging() {
+        logSettings.SetLevel(2);
+        logSettings.EnableStream(L"NetManager");
+    }
+
+    // First, so that the settings come back after the manager has gone.
+    test::LogSettings logSettings;
     std::unique_ptr<Network::NetManager> manager{
         static_cast<Network::NetManager*>(Network::CreateNetManager(L"AutoTest", true))};
 
