@@ -68,6 +68,7 @@ public:
     // so the main thread must not call it then.
     void DoVoidFuncSync(std::function<void()> f);
     void SetReplyTimeoutForTest(std::chrono::milliseconds timeout) { _replyTimeoutMs = timeout.count(); }
+    size_t QueuedEventCountForTest() { return _eventQueue->GetQueuedCount(); }
 
     // The hub thread's id; 0 while it does not run.
     uint32_t GetHubThreadId() { return _eventQueue ? _eventQueue->GetThreadId() : 0; }

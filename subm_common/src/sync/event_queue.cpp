@@ -94,7 +94,11 @@ void EventQueue::SetThreadStartHandler(std::function<void()> handler) {
 }
 
 void EventQueue::Close() {
-    _fifo.SetClosed(true);
+    {
+        // OnEvent holds the wake mutex until it no longer touches the queue.
+        std::lock_guard lock(_wakeMutex);
+        _fifo.SetClosed(true);
+    }
     _fifo.Clear();
 }
 

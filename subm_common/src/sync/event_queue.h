@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -21,6 +22,8 @@ public:
     virtual uint32_t GetThreadId() = 0;
     virtual ErrInfo Start() = 0;
     virtual ErrInfo Stop(bool close) = 0;
+    // Events queued and not yet taken by the worker.
+    virtual size_t GetQueuedCount() = 0;
     // 0: wait without limit; above 0: deliver idleEvent after ms without events; below 0: deliver it
     // whenever the queue is empty.
     virtual void SetTimeout(int32_t ms, EventPtr idleEvent) = 0;
@@ -28,7 +31,8 @@ public:
     virtual ErrInfo DelListener(IEventListener* listener) = 0;
     virtual void SetThreadStartHandler(std::function<void()> handler) = 0;
     // Closes the FIFO and releases what it holds without touching the worker: later events are dropped
-    // until the next Start.
+    // until the next Start. Returns once no OnEvent that queued before it still runs, so the owner may
+    // destroy the queue then.
     virtual void Close() = 0;
 };
 
@@ -51,6 +55,7 @@ public:
     uint32_t GetThreadId() override { return _threadId; }
     ErrInfo Start() override;
     ErrInfo Stop(bool close) override;
+    size_t GetQueuedCount() override { return _fifo.Size(); }
     void SetTimeout(int32_t ms, EventPtr idleEvent) override;
     ErrInfo AddListener(IEventListener* listener) override;
     ErrInfo DelListener(IEventListener* listener) override;

@@ -10,6 +10,7 @@
 #include "support/hub_config.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "sync/do_void_func_event.h"
 #include "sync/event_ids.h"
 
@@ -243,7 +244,8 @@ TEST_F(BaseBrainTest, DoVoidFuncSyncAfterStopReturnsAtOnceWithoutRunning) {
 TEST_F(BaseBrainTest, StopWithoutStartReleasesWaitingCaller) {
     bool ran = false;
     auto caller = std::async(std::launch::async, [&] { _hub->DoVoidFuncSync([&] { ran = true; }); });
-    EXPECT_EQ(caller.wait_for(20ms), std::future_status::timeout);
+    ASSERT_TRUE(test::WaitUntil([&] { return _hub->QueuedEventCountForTest() == 1; }));
+    EXPECT_EQ(caller.wait_for(0ms), std::future_status::timeout);
     _hub->Stop();
     ASSERT_EQ(caller.wait_for(kDeadline), std::future_status::ready);
     EXPECT_FALSE(ran);
@@ -254,7 +256,9 @@ TEST_F(BaseBrainTest, DestructionWithoutStartReleasesWaitingCaller) {
     // The caller keeps its own pointer: the test clears _hub while the caller runs.
     Core::BaseBrain* hub = _hub.get();
     auto caller = std::async(std::launch::async, [&ran, hub] { hub->DoVoidFuncSync([&] { ran = true; }); });
-    EXPECT_EQ(caller.wait_for(20ms), std::future_status::timeout);
+    // The hub may go only once the caller is inside it, waiting for its queued call.
+    ASSERT_TRUE(test::WaitUntil([&] { return _hub->QueuedEventCountForTest() == 1; }));
+    EXPECT_EQ(caller.wait_for(0ms), std::future_status::timeout);
     _hub.reset();
     ASSERT_EQ(caller.wait_for(kDeadline), std::future_status::ready);
     EXPECT_FALSE(ran);

@@ -1,12 +1,11 @@
 #include "net/net_manager.h"
 
-#include "env/environment.h"
-#include "log/debug_log.h"
 #include "net/i_tcp_listen_sock.h"
 #include "net/i_tcp_sock.h"
 #include "net/i_udp_sock.h"
 #include "net/tcp_sock.h"
 #include "support/log_capture.h"
+#include "support/log_settings.h"
 #include "support/net_test_support.h"
 
 #include <atomic>
@@ -23,10 +22,9 @@ std::unique_ptr<NetManager> MakeManager(const wchar_t* name, bool start) {
     return std::unique_ptr<NetManager>(static_cast<NetManager*>(Network::CreateNetManager(name, start)));
 }
 
-void EnableSocketLogging(int level) {
-    std::shared_ptr<IDebugLog> log = GetEnvironment()->GetLog();
-    log->SetLoggingLevel(level);
-    log->SetStreamEnabled(L"NetManager", true);
+void EnableSocketLogging(test::LogSettings& settings, int level) {
+    settings.SetLevel(level);
+    settings.EnableStream(L"NetManager");
 }
 
 TEST(NetManagerTest, WritesItsLifeLinesAndNoSocketLinesWhenLoggingIsOff) {
@@ -46,7 +44,8 @@ TEST(NetManagerTest, WritesItsLifeLinesAndNoSocketLinesWhenLoggingIsOff) {
 }
 
 TEST(NetManagerTest, LogsSocketLinesWhenItsStreamIsOnAtLevelFour) {
-    EnableSocketLogging(4);
+    test::LogSettings settings;
+    EnableSocketLogging(settings, 4);
     test::LogCapture capture;
     auto manager = MakeManager(L"Loud", true);
     EXPECT_TRUE(manager->IsLogging());
@@ -58,12 +57,12 @@ TEST(NetManagerTest, LogsSocketLinesWhenItsStreamIsOnAtLevelFour) {
 }
 
 TEST(NetManagerTest, NamedStreamTurnsOnOneManager) {
-    std::shared_ptr<IDebugLog> log = GetEnvironment()->GetLog();
-    log->SetLoggingLevel(4);
-    log->SetStreamEnabled(L"NetManager-Chosen", true);
+    test::LogSettings settings;
+    settings.SetLevel(4);
+    settings.EnableStream(L"NetManager-Chosen");
     EXPECT_TRUE(MakeManager(L"Chosen", false)->IsLogging());
     EXPECT_FALSE(MakeManager(L"Other", false)->IsLogging());
-    log->SetLoggingLevel(3);
+    settings.SetLevel(3);
     EXPECT_FALSE(MakeManager(L"Chosen", false)->IsLogging());
 }
 

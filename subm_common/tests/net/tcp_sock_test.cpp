@@ -1,10 +1,9 @@
 #include "net/tcp_sock.h"
 
-#include "env/environment.h"
-#include "log/debug_log.h"
 #include "net/net_manager.h"
 #include "net/sock_event.h"
 #include "support/log_capture.h"
+#include "support/log_settings.h"
 #include "support/net_test_support.h"
 
 #include <atomic>
@@ -297,10 +296,9 @@ std::vector<uint64_t> SentSizes(test::LogCapture& capture) {
 }
 
 TEST_F(TcpSockTest, SendingBytesCutsThemIntoChunks) {
-    std::shared_ptr<IDebugLog> log = GetEnvironment()->GetLog();
-    const int32_t level = log->GetLoggingLevel();
-    log->SetLoggingLevel(5);
-    log->SetStreamEnabled(L"NetManager-Chunks", true);
+    test::LogSettings settings;
+    settings.SetLevel(5);
+    settings.EnableStream(L"NetManager-Chunks");
     test::LogCapture capture;
     auto chunking = std::unique_ptr<Network::NetManager>(
         static_cast<Network::NetManager*>(Network::CreateNetManager(L"Chunks", true)));
@@ -317,7 +315,6 @@ TEST_F(TcpSockTest, SendingBytesCutsThemIntoChunks) {
     }));
     EXPECT_EQ(SentSizes(capture), (std::vector<uint64_t>{8192, 8192, 100}));
     socket->Destroy();
-    log->SetLoggingLevel(level);
 }
 
 } // namespace

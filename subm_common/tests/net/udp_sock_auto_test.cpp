@@ -1,12 +1,12 @@
 #include "net/udp_sock_auto.h"
 
-#include "env/environment.h"
-#include "log/debug_log.h"
 #include "net/net_manager.h"
 #include "net/udp_sock_auto_reopener.h"
 #include "support/log_capture.h"
+#include "support/log_settings.h"
 #include "support/net_test_support.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -17,23 +17,24 @@ using Network::CreateUdpSockAuto;
 using Network::UdpSockAuto;
 using Network::UdpSockParams;
 
-void EnableAutoLogging() {
-    std::shared_ptr<IDebugLog> log = GetEnvironment()->GetLog();
-    log->SetLoggingLevel(2);
-    log->SetStreamEnabled(L"NetManager", true);
+UdpSockParams Receiving(const Network::SockAddr& at, UdpRecorder& recorder) {
+    UdpSockParams params;
+    params.recvAddr = at;
+    params.receiver = &recorder;
+    return params;
 }
 
 class UdpSockAutoTest : public testing::Test {
 protected:
+    void EnableAutoLogging() {
+        logSettings.SetLevel(2);
+        logSettings.EnableStream(L"NetManager");
+    }
+
+    // First, so that the settings come back after the manager has gone.
+    test::LogSettings logSettings;
     std::unique_ptr<Network::NetManager> manager{
         static_cast<Network::NetManager*>(Network::CreateNetManager(L"AutoTest", true))};
-
-    static UdpSockParams Receiving(const Network::SockAddr& at, UdpRecorder& recorder) {
-        UdpSockParams params;
-        params.recvAddr = at;
-        params.receiver = &recorder;
-        return params;
-    }
 };
 
 TEST_F(UdpSockAutoTest, OpensByItselfOnceTheHeldPortIsFreed) {
@@ -164,15 +165,26 @@ TEST_F(UdpSockAutoTest, ReceiverMayCloseItsWrapperFromTheCallback) {
     EXPECT_TRUE(WaitUntil([&] { return manager->GetActiveCount() == 0; }));
 }
 
-TEST_F(UdpSockAutoTest, EntryStillQueuedAtExitDoesNotHoldTheProcess) {
-    // The port stays held to the end: the process exits with this entry queued.
-    static RawSocket holder = RawSocket::Udp(Loopback());
-    static UdpRecorder recorder;
-    static std::unique_ptr<Network::NetManager> kept{
-        static_cast<Network::NetManager*>(Network::CreateNetManager(L"KeptToExit", true))};
-    auto wrapper = CreateUdpSockAuto(kept.get());
-    wrapper->Open(Receiving(holder.LocalAddr(), recorder)).SetChecked();
-    EXPECT_TRUE(wrapper->IsQueued());
+// In a child process: the entry it leaves queued would stay in the process-wide retry list for the
+// tests that follow.
+TEST(UdpSockAutoDeathTest, EntryStillQueuedAtExitDoesNotHoldTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The port stays held to the end: the process exits with this entry queued.
+            static RawSocket holder = RawSocket::Udp(Loopback());
+            static UdpRecorder recorder;
+            static std::unique_ptr<Network::NetManager> kept{
+                static_cast<Network::NetManager*>(Network::CreateNetManager(L"KeptToExit", true))};
+            bool queued = false;
+            {
+                auto wrapper = CreateUdpSockAuto(kept.get());
+                wrapper->Open(Receiving(holder.LocalAddr(), recorder)).SetChecked();
+                queued = wrapper->IsQueued();
+            }
+            std::exit(queued ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "net/udp_sock.h"
 
-#include "env/environment.h"
-#include "log/debug_log.h"
 #include "net/net_manager.h"
 #include "support/log_capture.h"
+#include "support/log_settings.h"
 #include "support/net_test_support.h"
 
 #include <gtest/gtest.h>
@@ -84,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Table, UdpSizeTest,
                                          SizeCase{9000, false, true}));
 
 TEST_F(UdpSockTest, UnboundSocketSendsButReceivesNothing) {
-    std::shared_ptr<IDebugLog> log = GetEnvironment()->GetLog();
-    log->SetLoggingLevel(5);
-    log->SetStreamEnabled(L"NetManager", true);
+    test::LogSettings settings;
+    settings.SetLevel(5);
+    settings.EnableStream(L"NetManager");
     std::unique_ptr<Network::INetManager> logged{Network::CreateNetManager(L"UdpLogged", true)};
     test::LogCapture capture;
     UdpRecorder unboundRecorder;

@@ -4,6 +4,7 @@
 #include "platform/current_thread.h"
 #include "support/gate.h"
 #include "support/log_capture.h"
+#include "support/wait_until.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -160,6 +161,23 @@ TEST(EventQueue, CloseReleasesQueuedEventsAndDropsLaterOnes) {
     ASSERT_TRUE(recorder.WaitCount(1));
     ASSERT_TRUE(queue.Stop(true).IsOk());
     EXPECT_EQ(recorder.Ids(), (std::vector<int32_t>{3}));
+}
+
+// The other thread keeps its event, so only Close can order its OnEvent before the queue goes.
+TEST(EventQueue, CloseWaitsUntilAnotherThreadHasLeftOnEvent) {
+    auto queue = std::make_unique<Sync::EventQueue>();
+    test::Gate queueGone;
+    std::thread poster([&] {
+        const Sync::EventPtr event = MakeEvent(1);
+        queue->OnEvent(event);
+        queueGone.Wait();
+    });
+    ASSERT_TRUE(test::WaitUntil([&] { return queue->GetQueuedCount() == 1; }));
+    queue->Close();
+    EXPECT_EQ(queue->GetQueuedCount(), 0u);
+    queue.reset();
+    queueGone.Open();
+    poster.join();
 }
 
 TEST(EventQueue, SecondStartFails) {

@@ -220,8 +220,9 @@ TEST_F(JsonMessageXchangeTest, PeerCloseGivesNoReasonAndSocketErrorItsText) {
 
 TEST_F(JsonMessageXchangeTest, TimerSendsIdleAndDropsASilentServer) {
     auto config = Config();
-    config.peerIdleTimeoutMs = 150;
-    config.idleSendIntervalMs = 30;
+    // Room for several idle sends before the drop even when the timer thread runs late.
+    config.peerIdleTimeoutMs = 600;
+    config.idleSendIntervalMs = 20;
     Init(config);
     auto link = Connect(L"A", *peer);
     ASSERT_TRUE(events.WaitCount("disconnect", 1));
@@ -229,8 +230,9 @@ TEST_F(JsonMessageXchangeTest, TimerSendsIdleAndDropsASilentServer) {
     EXPECT_FALSE(all.back().hasReason);
     EXPECT_NE(all.back().thread, std::this_thread::get_id());
     EXPECT_NE(all.back().thread, all.front().thread); // the timer thread, not the event thread
-    EXPECT_GE(peer->FramesNamed(L"idle").size(), 2u);
+    // Once the peer has seen the end it has read everything sent before it.
     ASSERT_TRUE(peer->WaitEnded(1));
+    EXPECT_GE(peer->FramesNamed(L"idle").size(), 2u);
     exchange->CheckIdle();
     EXPECT_EQ(events.Count("disconnect"), 1u);
 }
