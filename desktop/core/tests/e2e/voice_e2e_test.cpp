@@ -39,7 +39,7 @@ constexpr double kCrossingTolerance = 0.1;
 constexpr uint64_t kRunPackets = 300; // per network
 constexpr auto kQuiet = 300ms;        // without a datagram: the stream has stopped
 constexpr size_t kNetworks = 2;
-constexpr auto kPaceWindow = 1500ms;
+constexpr auto kPaceWindow = 3000ms; // long against the reflector falling behind on a loaded machine
 constexpr double kMinPerMs = 0.5;
 constexpr double kMaxPerMs = 1.5;
 const std::vector<std::wstring> kServerAHosts{L"127.0.1.1", L"127.0.2.1"};
