@@ -38,17 +38,57 @@ Gains GainsOf(const ComfortNoiseSettings& s) {
     return g;
 }
 
-// One bin's real or imaginary part from two generator values.
-int64_t Part(uint32_t& seed, const Gains& g, int64_t shapedMagnitude, int shapedShift) {
-    const int64_t white = NextNoiseValue(seed);
-    const int64_t shaped = NextNoiseValue(seed);
-    return ((white * g.white) >> kWhiteShift) + ((shaped * shapedMagnitude) >> shapedShift);
+// One bin's real or imaginary part from two generator states.
+int64_t Part(uint32_t whiteSeed, uint32_t shapedSeed, const Gains& g, int64_t shapedMagnitude,
+             int shapedShift) {
+    return ((int64_t{NoiseValueOf(whiteSeed)} * g.white) >> kWhiteShift) +
+           ((int64_t{NoiseValueOf(shapedSeed)} * shapedMagnitude) >> shapedShift);
 }
+
+// The generator moved by a number of steps at once: multiplier and increment of the combined step.
+struct Jump {
+    uint32_t multiplier;
+    uint32_t increment;
+};
+constexpr Jump JumpOf(int steps) {
+    Jump j{1, 0};
+    for (int i = 0; i < steps; ++i)
+        j = {j.multiplier * kNoiseMultiplier, j.increment * kNoiseMultiplier + kNoiseIncrement};
+    return j;
+}
+
+// The generator's states four at a time, the four of one bin: each of four streams jumps over the
+// other three, so that the four multiplications of a bin do not wait on each other.
+class NoiseStreams {
+public:
+    static constexpr int kStreams = 4;
+
+    explicit NoiseStreams(uint32_t seed) {
+        for (uint32_t& s : _states) {
+            NextNoiseValue(seed);
+            s = seed;
+        }
+    }
+    uint32_t operator[](int i) const { return _states[i]; }
+    void Advance() {
+        for (uint32_t& s : _states)
+            s = s * kJump.multiplier + kJump.increment;
+    }
+
+private:
+    static constexpr Jump kJump = JumpOf(kStreams);
+
+    uint32_t _states[kStreams];
+};
 
 } // namespace
 
+int ComfortNoiseScratchBytes(int bins) {
+    return 2 * bins * static_cast<int>(sizeof(int64_t));
+}
+
 int MakeComfortNoise(const ComfortNoiseSettings& s, const int32_t* noise, int noiseFraction, int n,
-                     uint32_t& seed, int32_t* shaped, int16_t* spectrum) {
+                     uint32_t& seed, int32_t* shaped, void* scratch, int16_t* spectrum) {
     const int bins = n / 2;
     const Gains g = GainsOf(s);
     const int kernel = kShapingKernels[std::clamp(s.shaping, 0, 2)];
@@ -60,20 +100,22 @@ int MakeComfortNoise(const ComfortNoiseSettings& s, const int32_t* noise, int no
         shaped[k] = Sat32((shaped[k] * g.shaped) >> 15);
     const int shapedShift = noiseFraction + 15 - kValueBits;
 
-    // Two passes over the same generator values: the first finds the block's peak, the second stores it.
-    const uint32_t start = seed;
+    // The values first, with the block's peak; then the shift back to 16 bits.
+    auto* parts = static_cast<int64_t*>(scratch);
+    NoiseStreams streams(seed);
     int64_t peak = 0;
     for (int k = 0; k < bins; ++k) {
-        const int64_t re = Part(seed, g, shaped[k], shapedShift);
-        const int64_t im = Part(seed, g, shaped[k], shapedShift);
+        const int64_t re = Part(streams[0], streams[1], g, shaped[k], shapedShift);
+        const int64_t im = Part(streams[2], streams[3], g, shaped[k], shapedShift);
+        parts[2 * k] = re;
+        parts[2 * k + 1] = im;
         peak = std::max({peak, std::abs(re), std::abs(im)});
+        seed = streams[NoiseStreams::kStreams - 1];
+        streams.Advance();
     }
     const int shift = std::max(0, static_cast<int>(std::bit_width(static_cast<uint64_t>(peak))) - 15);
-    seed = start;
-    for (int k = 0; k < bins; ++k) {
-        spectrum[2 * k] = Sat16(ShiftRound(Part(seed, g, shaped[k], shapedShift), shift));
-        spectrum[2 * k + 1] = Sat16(ShiftRound(Part(seed, g, shaped[k], shapedShift), shift));
-    }
+    for (int i = 0; i < n; ++i)
+        spectrum[i] = Sat16(ShiftRound(parts[i], shift));
     spectrum[1] = 0;
     spectrum[n] = 0;
     spectrum[n + 1] = 0;

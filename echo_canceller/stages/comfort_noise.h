@@ -15,15 +15,25 @@ struct ComfortNoiseSettings {
 };
 
 // The generator: seed = seed * 1103515245 + 12345; each value is the upper 16 bits as a signed Q15.
-inline int32_t NextNoiseValue(uint32_t& seed) {
-    seed = seed * 1103515245u + 12345u;
+inline constexpr uint32_t kNoiseMultiplier = 1103515245u;
+inline constexpr uint32_t kNoiseIncrement = 12345u;
+
+inline int32_t NoiseValueOf(uint32_t seed) {
     return static_cast<int16_t>(seed >> 16);
 }
+inline int32_t NextNoiseValue(uint32_t& seed) {
+    seed = seed * kNoiseMultiplier + kNoiseIncrement;
+    return NoiseValueOf(seed);
+}
+
+// Bytes of the scratch that MakeComfortNoise takes for n/2 bins.
+int ComfortNoiseScratchBytes(int bins);
 
 // Fills spectrum (n + 2 values, bins 0 .. n/2, the last bin and the imaginary part of bin 0 zero) with
 // one frame of noise from the noise magnitudes (n/2 bins with noiseFraction fractional bits); returns its
-// exponent. shaped is scratch of n/2 values.
+// exponent. shaped is scratch of n/2 values, scratch of ComfortNoiseScratchBytes(n / 2) bytes, 8-byte
+// aligned.
 int MakeComfortNoise(const ComfortNoiseSettings& s, const int32_t* noise, int noiseFraction, int n,
-                     uint32_t& seed, int32_t* shaped, int16_t* spectrum);
+                     uint32_t& seed, int32_t* shaped, void* scratch, int16_t* spectrum);
 
 } // namespace aec

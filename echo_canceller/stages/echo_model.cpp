@@ -48,17 +48,19 @@ EchoDecay GetEchoDecay(int tailMs, int echoSupp) {
 
 void UpdateEchoModel(const EchoModelPlanes& planes, const int32_t* ref, int bins, EchoDecay decay,
                      int32_t* estimate) {
+    const LogTables log = GetLogTables();
     for (int k = 0; k < bins; ++k) {
         const int64_t diff = int64_t{ref[k]} - planes.mean[k];
         const int32_t mean = Sat32(planes.mean[k] + ((diff * kMeanRate) >> 15));
         planes.mean[k] = mean;
-        const int32_t transient = MagToLog(Sat32(std::max<int64_t>(0, int64_t{ref[k]} - 2 * int64_t{mean})));
+        const int32_t transient =
+            log.MagToLog(Sat32(std::max<int64_t>(0, int64_t{ref[k]} - 2 * int64_t{mean})));
         const int32_t level2 = Fall(planes.level2[k], decay.fast, transient);
         const int32_t step = planes.level1[k] - level2 < kHoldGap ? decay.slow : decay.fast;
         const int32_t level1 = Fall(planes.level1[k], step, transient);
         planes.level1[k] = static_cast<int16_t>(level1);
         planes.level2[k] = static_cast<int16_t>(level2);
-        estimate[k] = LogToMag(level1);
+        estimate[k] = log.LogToMag(level1);
     }
 }
 

@@ -93,13 +93,16 @@ TEST(ComfortNoise, RestartsFromTheSameSeedAndScalesWithTheLevel) {
     const int n = 2 * kBins;
     const std::vector<int32_t> noise(kBins, 0);
     std::vector<int32_t> shaped(kBins);
+    std::vector<int64_t> scratch(static_cast<size_t>(ComfortNoiseScratchBytes(kBins)) / sizeof(int64_t));
     std::vector<int16_t> a(static_cast<size_t>(n + 2)), b(a.size());
     uint32_t seed = 0;
     const ComfortNoiseSettings white0{0, 0, 0, 8691, 6809};
-    const int expA = MakeComfortNoise(white0, noise.data(), kNoiseFraction, n, seed, shaped.data(), a.data());
+    const int expA = MakeComfortNoise(white0, noise.data(), kNoiseFraction, n, seed, shaped.data(),
+                                      scratch.data(), a.data());
     EXPECT_NE(seed, 0u);
     seed = 0;
-    const int expB = MakeComfortNoise(white0, noise.data(), kNoiseFraction, n, seed, shaped.data(), b.data());
+    const int expB = MakeComfortNoise(white0, noise.data(), kNoiseFraction, n, seed, shaped.data(),
+                                      scratch.data(), b.data());
     EXPECT_EQ(a, b);
     EXPECT_EQ(expA, expB);
     EXPECT_NE(a, std::vector<int16_t>(a.size(), 0)) << "small but not zero";
@@ -108,12 +111,43 @@ TEST(ComfortNoise, RestartsFromTheSameSeedAndScalesWithTheLevel) {
     // Level 7 lies 35 dB above level 0: about 56 times the values, 5 to 6 steps of the exponent.
     seed = 0;
     const int exp7 = MakeComfortNoise({7, 0, 0, 8691, 6809}, noise.data(), kNoiseFraction, n, seed,
-                                      shaped.data(), b.data());
+                                      shaped.data(), scratch.data(), b.data());
     EXPECT_NEAR(expA - exp7, 6, 1);
     // Shaped only, without a noise estimate: silence.
     seed = 0;
-    MakeComfortNoise({7, 1, 2, 8691, 6809}, noise.data(), kNoiseFraction, n, seed, shaped.data(), b.data());
+    MakeComfortNoise({7, 1, 2, 8691, 6809}, noise.data(), kNoiseFraction, n, seed, shaped.data(),
+                     scratch.data(), b.data());
     EXPECT_EQ(b, std::vector<int16_t>(b.size(), 0));
+}
+
+// Each bin takes four successive generator values: white and shaped for the real part, then for the
+// imaginary part; a frame moves the generator by four steps a bin.
+TEST(ComfortNoise, TakesTheGeneratorValuesInOrder) {
+    const int n = 2 * kBins;
+    const std::vector<int32_t> noise(kBins, 0);
+    std::vector<int32_t> shaped(kBins);
+    std::vector<int64_t> scratch(static_cast<size_t>(ComfortNoiseScratchBytes(kBins)) / sizeof(int64_t));
+    std::vector<int16_t> spectrum(static_cast<size_t>(n + 2));
+    constexpr uint32_t kStart = 777;
+    uint32_t seed = kStart;
+    MakeComfortNoise({7, 0, 0, 8691, 6809}, noise.data(), kNoiseFraction, n, seed, shaped.data(),
+                     scratch.data(), spectrum.data());
+    uint32_t step = kStart;
+    int checked = 0;
+    for (int k = 0; k < kBins; ++k) {
+        const int32_t whiteRe = NextNoiseValue(step);
+        NextNoiseValue(step);
+        const int32_t whiteIm = NextNoiseValue(step);
+        NextNoiseValue(step);
+        for (const auto& [value, out] : {std::pair{whiteRe, 2 * k}, std::pair{whiteIm, 2 * k + 1}}) {
+            if (out == 1 || std::abs(value) < 4096)
+                continue;
+            EXPECT_EQ(value > 0, spectrum[static_cast<size_t>(out)] > 0) << "value " << out;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, kBins / 2);
+    EXPECT_EQ(seed, step);
 }
 
 } // namespace
