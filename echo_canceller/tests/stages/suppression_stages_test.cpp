@@ -1,3 +1,4 @@
+#include "platform/cpu_features.h"
 #include "stages/comfort_noise.h"
 #include "stages/echo_suppressor.h"
 #include "stages/noise_suppressor.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,6 +59,57 @@ TEST(NoiseSuppression, SteadyNoiseIsRemovedDownToTheFloor) {
     for (int32_t v : work)
         EXPECT_LE(v, 1) << "70 dB below 3000";
 }
+
+struct NoiseGainForm {
+    const char* name;
+    KernelFamily family;
+    uint32_t features; // what the processor must have
+};
+
+class NoiseGainsForms : public testing::TestWithParam<NoiseGainForm> {};
+
+// Frames of random magnitudes, estimates and presence flags over a count of bins that is not a multiple
+// of any vector's lanes, with weights carried from frame to frame, extreme values and every row.
+TEST_P(NoiseGainsForms, GiveTheScalarFormsValues) {
+    const NoiseGainForm c = GetParam();
+    if ((aec_GetCpuFeatures() & c.features) != c.features)
+        GTEST_SKIP() << "the processor lacks this form";
+    constexpr int kOddBins = 1021;
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int32_t> magnitude(0, INT32_MAX);
+    std::uniform_int_distribution<int32_t> small(0, 5000);
+    std::uniform_int_distribution<int> flag(0, 3);
+    std::vector<unsigned char> bytesA(static_cast<size_t>(NoiseBytes(kOddBins)), 0), bytesB(bytesA.size(), 0);
+    const NoisePlanes scalar = GetNoisePlanes(bytesA.data(), kOddBins);
+    const NoisePlanes vector = GetNoisePlanes(bytesB.data(), kOddBins);
+    for (int frame = 0; frame < 40; ++frame) {
+        const bool wide = frame % 2 == 0;
+        std::vector<int32_t> work(kOddBins);
+        std::vector<uint8_t> presence(kOddBins);
+        for (int k = 0; k < kOddBins; ++k) {
+            scalar.estimate[k] = vector.estimate[k] = wide ? magnitude(rng) : small(rng) << kNoiseFraction;
+            work[static_cast<size_t>(k)] = wide ? magnitude(rng) : small(rng);
+            presence[static_cast<size_t>(k)] = static_cast<uint8_t>(flag(rng) == 0 ? 0 : flag(rng) * 60);
+        }
+        work[0] = INT32_MAX;
+        scalar.estimate[1] = vector.estimate[1] = INT32_MAX;
+        work[2] = 0;
+        const NoiseRow& row = GetNoiseRow(frame % 8);
+        std::vector<int32_t> expected = work;
+        ApplyNoiseGains(KernelFamily::Scalar, scalar, row, frame % 3 == 0, presence.data(), kOddBins,
+                        expected.data());
+        ApplyNoiseGains(c.family, vector, row, frame % 3 == 0, presence.data(), kOddBins, work.data());
+        ASSERT_EQ(work, expected) << "frame " << frame;
+        ASSERT_EQ(bytesB, bytesA) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, NoiseGainsForms,
+                         testing::Values(NoiseGainForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
+                                         NoiseGainForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
+                         [](const testing::TestParamInfo<NoiseGainForm>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(EchoSuppression, RemovesTheScaledEstimateAndKeepsTheFloor) {
     const EchoRow& row = GetEchoRow(7);
