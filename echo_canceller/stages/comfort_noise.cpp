@@ -39,22 +39,9 @@ Gains GainsOf(const ComfortNoiseSettings& s) {
 }
 
 // One bin's real or imaginary part from two generator states.
-int64_t Part(uint32_t whiteSeed, uint32_t shapedSeed, const Gains& g, int64_t shapedMagnitude,
-             int shapedShift) {
-    return ((int64_t{NoiseValueOf(whiteSeed)} * g.white) >> kWhiteShift) +
-           ((int64_t{NoiseValueOf(shapedSeed)} * shapedMagnitude) >> shapedShift);
-}
-
-// The generator moved by a number of steps at once: multiplier and increment of the combined step.
-struct Jump {
-    uint32_t multiplier;
-    uint32_t increment;
-};
-constexpr Jump JumpOf(int steps) {
-    Jump j{1, 0};
-    for (int i = 0; i < steps; ++i)
-        j = {j.multiplier * kNoiseMultiplier, j.increment * kNoiseMultiplier + kNoiseIncrement};
-    return j;
+int64_t Part(uint32_t whiteSeed, uint32_t shapedSeed, const NoiseMix& mix, int64_t shapedMagnitude) {
+    return ((int64_t{NoiseValueOf(whiteSeed)} * mix.whiteGain) >> mix.whiteShift) +
+           ((int64_t{NoiseValueOf(shapedSeed)} * shapedMagnitude) >> mix.shapedShift);
 }
 
 // The generator's states four at a time, the four of one bin: each of four streams jumps over the
@@ -76,7 +63,7 @@ public:
     }
 
 private:
-    static constexpr Jump kJump = JumpOf(kStreams);
+    static constexpr NoiseJump kJump = NoiseJumpOf(kStreams);
 
     uint32_t _states[kStreams];
 };
@@ -87,8 +74,49 @@ int ComfortNoiseScratchBytes(int bins) {
     return 2 * bins * static_cast<int>(sizeof(int64_t));
 }
 
+int64_t NoiseValuesScalar(const NoiseMix& mix, const int32_t* shaped, int bins, uint32_t& seed,
+                          void* scratch) {
+    auto* parts = static_cast<int64_t*>(scratch);
+    NoiseStreams streams(seed);
+    int64_t peak = 0;
+    for (int k = 0; k < bins; ++k) {
+        const int64_t re = Part(streams[0], streams[1], mix, shaped[k]);
+        const int64_t im = Part(streams[2], streams[3], mix, shaped[k]);
+        parts[2 * k] = re;
+        parts[2 * k + 1] = im;
+        peak = std::max({peak, std::abs(re), std::abs(im)});
+        seed = streams[NoiseStreams::kStreams - 1];
+        streams.Advance();
+    }
+    return peak;
+}
+
+void StoreNoiseScalar(const void* scratch, int bins, int shift, int16_t* spectrum) {
+    const auto* parts = static_cast<const int64_t*>(scratch);
+    for (int i = 0; i < 2 * bins; ++i)
+        spectrum[i] = Sat16(ShiftRound(parts[i], shift));
+}
+
+NoiseKernels GetNoiseKernels(KernelFamily family) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (family == KernelFamily::Avx)
+        return {NoiseValuesAvx, StoreNoiseAvx};
+    if (family == KernelFamily::Sse2)
+        return {NoiseValuesSse2, StoreNoiseSse2};
+#else
+    (void)family;
+#endif
+    return {NoiseValuesScalar, StoreNoiseScalar};
+}
+
 int MakeComfortNoise(const ComfortNoiseSettings& s, const int32_t* noise, int noiseFraction, int n,
                      uint32_t& seed, int32_t* shaped, void* scratch, int16_t* spectrum) {
+    return MakeComfortNoise(BestKernelFamily(), s, noise, noiseFraction, n, seed, shaped, scratch, spectrum);
+}
+
+int MakeComfortNoise(KernelFamily family, const ComfortNoiseSettings& s, const int32_t* noise,
+                     int noiseFraction, int n, uint32_t& seed, int32_t* shaped, void* scratch,
+                     int16_t* spectrum) {
     const int bins = n / 2;
     const Gains g = GainsOf(s);
     const int kernel = kShapingKernels[std::clamp(s.shaping, 0, 2)];
@@ -98,24 +126,13 @@ int MakeComfortNoise(const ComfortNoiseSettings& s, const int32_t* noise, int no
         std::memcpy(shaped, noise, static_cast<size_t>(bins) * sizeof(int32_t));
     for (int k = 0; k < bins; ++k)
         shaped[k] = Sat32((shaped[k] * g.shaped) >> 15);
-    const int shapedShift = noiseFraction + 15 - kValueBits;
+    const NoiseMix mix{static_cast<int32_t>(g.white), kWhiteShift, noiseFraction + 15 - kValueBits};
 
     // The values first, with the block's peak; then the shift back to 16 bits.
-    auto* parts = static_cast<int64_t*>(scratch);
-    NoiseStreams streams(seed);
-    int64_t peak = 0;
-    for (int k = 0; k < bins; ++k) {
-        const int64_t re = Part(streams[0], streams[1], g, shaped[k], shapedShift);
-        const int64_t im = Part(streams[2], streams[3], g, shaped[k], shapedShift);
-        parts[2 * k] = re;
-        parts[2 * k + 1] = im;
-        peak = std::max({peak, std::abs(re), std::abs(im)});
-        seed = streams[NoiseStreams::kStreams - 1];
-        streams.Advance();
-    }
+    const NoiseKernels kernels = GetNoiseKernels(bins % 2 == 0 ? family : KernelFamily::Scalar);
+    const int64_t peak = kernels.values(mix, shaped, bins, seed, scratch);
     const int shift = std::max(0, static_cast<int>(std::bit_width(static_cast<uint64_t>(peak))) - 15);
-    for (int i = 0; i < n; ++i)
-        spectrum[i] = Sat16(ShiftRound(parts[i], shift));
+    kernels.store(scratch, bins, shift, spectrum);
     spectrum[1] = 0;
     spectrum[n] = 0;
     spectrum[n + 1] = 0;

@@ -203,4 +203,44 @@ TEST(ComfortNoise, TakesTheGeneratorValuesInOrder) {
     EXPECT_EQ(seed, step);
 }
 
+class ComfortNoiseForms : public testing::TestWithParam<NoiseGainForm> {};
+
+// Consecutive frames of every level, type and shaping, with noise estimates up to the largest, give the
+// scalar form's spectra, exponents and generator states.
+TEST_P(ComfortNoiseForms, GiveTheScalarFormsValues) {
+    const NoiseGainForm c = GetParam();
+    if ((aec_GetCpuFeatures() & c.features) != c.features)
+        GTEST_SKIP() << "the processor lacks this form";
+    constexpr int kManyBins = 1536;
+    const int n = 2 * kManyBins;
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int32_t> wide(0, INT32_MAX);
+    std::uniform_int_distribution<int32_t> narrow(0, 1 << 20);
+    std::vector<int32_t> shapedA(kManyBins), shapedB(kManyBins);
+    std::vector<int64_t> scratch(static_cast<size_t>(ComfortNoiseScratchBytes(kManyBins)) / sizeof(int64_t));
+    std::vector<int16_t> expected(static_cast<size_t>(n + 2)), actual(expected.size());
+    uint32_t seedA = 0;
+    uint32_t seedB = 0;
+    for (int frame = 0; frame < 48; ++frame) {
+        std::vector<int32_t> noise(kManyBins);
+        for (int32_t& v : noise)
+            v = frame % 4 == 0 ? wide(rng) : narrow(rng);
+        const ComfortNoiseSettings settings{frame % 8, frame % 3, (frame / 3) % 3, 9714, 8618};
+        const int expA = MakeComfortNoise(KernelFamily::Scalar, settings, noise.data(), kNoiseFraction, n,
+                                          seedA, shapedA.data(), scratch.data(), expected.data());
+        const int expB = MakeComfortNoise(c.family, settings, noise.data(), kNoiseFraction, n, seedB,
+                                          shapedB.data(), scratch.data(), actual.data());
+        ASSERT_EQ(expB, expA) << "frame " << frame;
+        ASSERT_EQ(actual, expected) << "frame " << frame;
+        ASSERT_EQ(seedB, seedA) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, ComfortNoiseForms,
+                         testing::Values(NoiseGainForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
+                                         NoiseGainForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
+                         [](const testing::TestParamInfo<NoiseGainForm>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
