@@ -18,8 +18,9 @@ constexpr std::array<int16_t, 16> kSlowDecay = {80, 80, 80, 80, 80, 80, 80, 69,
 constexpr int32_t kHoldGap = 900; // the first level decays slowly while within 9 dB of the second
 constexpr int kSlowForBothFrom = 5;
 
+// Written without branches, as the per-bin comparisons go either way.
 int16_t Fall(int32_t level, int32_t step, int32_t transient) {
-    return static_cast<int16_t>(std::max({level - step, transient, kLogFloor}));
+    return static_cast<int16_t>(std::max(std::max(level - step, transient), kLogFloor));
 }
 
 } // namespace
