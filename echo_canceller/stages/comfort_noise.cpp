@@ -129,7 +129,7 @@ int MakeComfortNoise(KernelFamily family, const ComfortNoiseSettings& s, const i
     const NoiseMix mix{static_cast<int32_t>(g.white), kWhiteShift, noiseFraction + 15 - kValueBits};
 
     // The values first, with the block's peak; then the shift back to 16 bits.
-    const NoiseKernels kernels = GetNoiseKernels(bins % 2 == 0 ? family : KernelFamily::Scalar);
+    const NoiseKernels kernels = GetNoiseKernels(bins > 0 && bins % 2 == 0 ? family : KernelFamily::Scalar);
     const int64_t peak = kernels.values(mix, shaped, bins, seed, scratch);
     const int shift = std::max(0, static_cast<int>(std::bit_width(static_cast<uint64_t>(peak))) - 15);
     kernels.store(scratch, bins, shift, spectrum);

@@ -48,8 +48,8 @@ int ComfortNoiseScratchBytes(int bins);
 // the bin's shaped magnitude) >> shaped shift. The values kernel writes them to scratch (in a layout its
 // own store kernel reads), moves the seed by four steps a bin and returns the largest magnitude; the
 // store kernel shifts the values back by shift with rounding and 16-bit saturation into 2 bins values of
-// the spectrum. A scalar pair and SSE2 and AVX pairs (the vector ones for an even count of bins) give the
-// same values.
+// the spectrum. A scalar pair and SSE2 and AVX pairs (the vector ones for an even, non-zero count of bins)
+// give the same values.
 struct NoiseMix {
     int32_t whiteGain; // Q15 magnitude
     int whiteShift;
