@@ -65,24 +65,41 @@ const int32_t* LogToMagTable();                    // [level - kLogMin] for kLog
 
 } // namespace log_detail
 
-// Hundredths of a dB of x; kLogFloor for x <= 0. Inline, as the stages call it per bin.
-inline int32_t MagToLog(int32_t x) {
-    using namespace log_detail;
-    if (x <= 0)
-        return kLogFloor;
-    if (x < kMagTableSize)
-        return MagToLogTable()[x];
-    return ComputeMagToLog(x);
+// Both conversions with their tables at hand: per-bin loops take one of these before the loop, so that
+// the loop itself makes no calls.
+struct LogTables {
+    const int32_t* magToLog;
+    const int32_t* logToMag;
+
+    // Hundredths of a dB of x; kLogFloor for x <= 0.
+    int32_t MagToLog(int32_t x) const {
+        if (x <= 0)
+            return kLogFloor;
+        if (x < log_detail::kMagTableSize)
+            return magToLog[x];
+        return log_detail::ComputeMagToLog(x);
+    }
+
+    // The magnitude of a level: INT32_MAX from kLogMax up, 0 below kLogMin.
+    int32_t LogToMag(int32_t level) const {
+        if (level >= kLogMax)
+            return INT32_MAX;
+        if (level < kLogMin)
+            return 0;
+        return logToMag[level - kLogMin];
+    }
+};
+
+inline LogTables GetLogTables() {
+    return {log_detail::MagToLogTable(), log_detail::LogToMagTable()};
 }
 
-// The magnitude of a level: INT32_MAX from kLogMax up, 0 below kLogMin.
+// The single conversions, for frame-wide values.
+inline int32_t MagToLog(int32_t x) {
+    return LogTables{log_detail::MagToLogTable(), nullptr}.MagToLog(x);
+}
 inline int32_t LogToMag(int32_t level) {
-    using namespace log_detail;
-    if (level >= kLogMax)
-        return INT32_MAX;
-    if (level < kLogMin)
-        return 0;
-    return LogToMagTable()[level - kLogMin];
+    return LogTables{nullptr, log_detail::LogToMagTable()}.LogToMag(level);
 }
 
 // The level difference of two 64-bit energies or magnitudes, 20 log10(num / den) in hundredths of a dB

@@ -117,20 +117,64 @@ void BinGains(const int32_t* processed, const int32_t* mic, int bins, int16_t* g
     }
 }
 
-int ApplyBinGains(int16_t* spectrum, int exp, const int16_t* gains, int16_t compGain, int n) {
-    // Products are the values times 2^28 (Q15 * Q13); find the shift back to 16 bits first.
+int64_t GainedPeakScalar(const int16_t* spectrum, const int16_t* gains, int16_t compGain, int from, int to) {
+    // Products are the values times 2^28 (Q15 * Q13).
     int64_t peak = 0;
-    for (int k = 0; k < n / 2; ++k) {
+    for (int k = from; k < to; ++k) {
         const int64_t g = static_cast<int64_t>(gains[k]) * compGain;
         peak = std::max({peak, std::abs(spectrum[2 * k] * g), std::abs(spectrum[2 * k + 1] * g)});
     }
-    const int bits = 64 - std::countl_zero(static_cast<uint64_t>(peak));
-    const int shift = std::max(0, bits - 15);
-    for (int k = 0; k < n / 2; ++k) {
+    return peak;
+}
+
+void StoreGainedScalar(int16_t* spectrum, const int16_t* gains, int16_t compGain, int shift, int from,
+                       int to) {
+    for (int k = from; k < to; ++k) {
         const int64_t g = static_cast<int64_t>(gains[k]) * compGain;
         spectrum[2 * k] = Sat16(ShiftRound(spectrum[2 * k] * g, shift));
         spectrum[2 * k + 1] = Sat16(ShiftRound(spectrum[2 * k + 1] * g, shift));
     }
+}
+
+namespace {
+
+struct GainKernels {
+    GainedPeakKernel peak;
+    StoreGainedKernel store;
+};
+
+GainKernels GetGainKernels(KernelFamily family) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (family == KernelFamily::Avx)
+        return {GainedPeakAvx, StoreGainedAvx};
+    if (family == KernelFamily::Sse2)
+        return {GainedPeakSse2, StoreGainedSse2};
+#else
+    (void)family;
+#endif
+    return {nullptr, nullptr};
+}
+
+} // namespace
+
+int ApplyBinGains(int16_t* spectrum, int exp, const int16_t* gains, int16_t compGain, int n) {
+    return ApplyBinGains(BestKernelFamily(), spectrum, exp, gains, compGain, n);
+}
+
+int ApplyBinGains(KernelFamily family, int16_t* spectrum, int exp, const int16_t* gains, int16_t compGain,
+                  int n) {
+    const int bins = n / 2;
+    const GainKernels kernels = GetGainKernels(family);
+    // The shift back to 16 bits first, from the largest product.
+    GainedPeak vector{0, 0};
+    if (kernels.peak != nullptr)
+        vector = kernels.peak(spectrum, gains, compGain, bins);
+    const int64_t peak =
+        std::max(vector.peak, GainedPeakScalar(spectrum, gains, compGain, vector.bins, bins));
+    const int bits = 64 - std::countl_zero(static_cast<uint64_t>(peak));
+    const int shift = std::max(0, bits - 15);
+    const int done = kernels.store != nullptr ? kernels.store(spectrum, gains, compGain, shift, bins) : 0;
+    StoreGainedScalar(spectrum, gains, compGain, shift, done, bins);
     spectrum[1] = 0;
     spectrum[n] = 0;
     spectrum[n + 1] = 0;

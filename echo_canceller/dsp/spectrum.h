@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stages/kernel_family.h"
+
 #include <cstdint>
 
 // Operations on 16-bit spectra (n + 2 interleaved values of bins 0 .. n/2 with one exponent) and on
@@ -29,7 +31,31 @@ int ApplyGain(int16_t* spectrum, int exp, int n, DbGain gain);
 void BinGains(const int32_t* processed, const int32_t* mic, int bins, int16_t* gains);
 
 // Spectrum times the per-bin gains (Q15) and the companding gain (Q13), renormalised to 16 bits; bin n/2
-// and the imaginary part of bin 0 are cleared. Returns the new exponent.
+// and the imaginary part of bin 0 are cleared. Returns the new exponent. The plain call runs the form the
+// processor allows; every form gives the same values.
 int ApplyBinGains(int16_t* spectrum, int exp, const int16_t* gains, int16_t compGain, int n);
+int ApplyBinGains(KernelFamily family, int16_t* spectrum, int exp, const int16_t* gains, int16_t compGain,
+                  int n);
+
+// The two passes of the gains over bins from .. to - 1: the largest magnitude of a product, and the
+// products shifted back by shift with rounding and 16-bit saturation. A scalar form and SSE2 and AVX forms
+// of both; the vector forms do whole vectors of bins from bin 0 and return how many bins they did.
+int64_t GainedPeakScalar(const int16_t* spectrum, const int16_t* gains, int16_t compGain, int from, int to);
+void StoreGainedScalar(int16_t* spectrum, const int16_t* gains, int16_t compGain, int shift, int from,
+                       int to);
+
+struct GainedPeak {
+    int64_t peak;
+    int bins;
+};
+using GainedPeakKernel = GainedPeak (*)(const int16_t* spectrum, const int16_t* gains, int16_t compGain,
+                                        int bins);
+using StoreGainedKernel = int (*)(int16_t* spectrum, const int16_t* gains, int16_t compGain, int shift,
+                                  int bins);
+// Present on x86 only; run them only where the processor has the instruction set.
+GainedPeak GainedPeakSse2(const int16_t* spectrum, const int16_t* gains, int16_t compGain, int bins);
+GainedPeak GainedPeakAvx(const int16_t* spectrum, const int16_t* gains, int16_t compGain, int bins);
+int StoreGainedSse2(int16_t* spectrum, const int16_t* gains, int16_t compGain, int shift, int bins);
+int StoreGainedAvx(int16_t* spectrum, const int16_t* gains, int16_t compGain, int shift, int bins);
 
 } // namespace aec

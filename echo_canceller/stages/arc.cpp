@@ -29,11 +29,12 @@ void UpdateArcGains(const ArcPlanes& planes, const int16_t* filterGains, int bin
                     int arcLevel) {
     const int32_t rate = active ? kActiveRate : kQuietRate;
     const int32_t raise = kRaisePerLevel * std::clamp(arcLevel, 0, 3);
+    const LogTables log = GetLogTables();
     for (int k = 0; k < bins; ++k) {
         const int32_t s = planes.smoothed[k];
         const int32_t moved = s + static_cast<int32_t>(ShiftRound(int64_t{filterGains[k] - s} * rate, 15));
         planes.smoothed[k] = Sat16(moved);
-        const int32_t raised = LogToMag(MagToLog(planes.smoothed[k] + kGainOffset) + raise);
+        const int32_t raised = log.LogToMag(log.MagToLog(planes.smoothed[k] + kGainOffset) + raise);
         planes.gain[k] = raised < 32768 ? static_cast<int16_t>(kUnity) : Sat16(raised / 8);
     }
 }

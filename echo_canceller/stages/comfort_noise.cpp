@@ -38,17 +38,85 @@ Gains GainsOf(const ComfortNoiseSettings& s) {
     return g;
 }
 
-// One bin's real or imaginary part from two generator values.
-int64_t Part(uint32_t& seed, const Gains& g, int64_t shapedMagnitude, int shapedShift) {
-    const int64_t white = NextNoiseValue(seed);
-    const int64_t shaped = NextNoiseValue(seed);
-    return ((white * g.white) >> kWhiteShift) + ((shaped * shapedMagnitude) >> shapedShift);
+// One bin's real or imaginary part from two generator states.
+int64_t Part(uint32_t whiteSeed, uint32_t shapedSeed, const NoiseMix& mix, int64_t shapedMagnitude) {
+    return ((int64_t{NoiseValueOf(whiteSeed)} * mix.whiteGain) >> mix.whiteShift) +
+           ((int64_t{NoiseValueOf(shapedSeed)} * shapedMagnitude) >> mix.shapedShift);
 }
+
+// The generator's states four at a time, the four of one bin: each of four streams jumps over the
+// other three, so that the four multiplications of a bin do not wait on each other.
+class NoiseStreams {
+public:
+    static constexpr int kStreams = 4;
+
+    explicit NoiseStreams(uint32_t seed) {
+        for (uint32_t& s : _states) {
+            NextNoiseValue(seed);
+            s = seed;
+        }
+    }
+    uint32_t operator[](int i) const { return _states[i]; }
+    void Advance() {
+        for (uint32_t& s : _states)
+            s = s * kJump.multiplier + kJump.increment;
+    }
+
+private:
+    static constexpr NoiseJump kJump = NoiseJumpOf(kStreams);
+
+    uint32_t _states[kStreams];
+};
 
 } // namespace
 
+int ComfortNoiseScratchBytes(int bins) {
+    return 2 * bins * static_cast<int>(sizeof(int64_t));
+}
+
+int64_t NoiseValuesScalar(const NoiseMix& mix, const int32_t* shaped, int bins, uint32_t& seed,
+                          void* scratch) {
+    auto* parts = static_cast<int64_t*>(scratch);
+    NoiseStreams streams(seed);
+    int64_t peak = 0;
+    for (int k = 0; k < bins; ++k) {
+        const int64_t re = Part(streams[0], streams[1], mix, shaped[k]);
+        const int64_t im = Part(streams[2], streams[3], mix, shaped[k]);
+        parts[2 * k] = re;
+        parts[2 * k + 1] = im;
+        peak = std::max({peak, std::abs(re), std::abs(im)});
+        seed = streams[NoiseStreams::kStreams - 1];
+        streams.Advance();
+    }
+    return peak;
+}
+
+void StoreNoiseScalar(const void* scratch, int bins, int shift, int16_t* spectrum) {
+    const auto* parts = static_cast<const int64_t*>(scratch);
+    for (int i = 0; i < 2 * bins; ++i)
+        spectrum[i] = Sat16(ShiftRound(parts[i], shift));
+}
+
+NoiseKernels GetNoiseKernels(KernelFamily family) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (family == KernelFamily::Avx)
+        return {NoiseValuesAvx, StoreNoiseAvx};
+    if (family == KernelFamily::Sse2)
+        return {NoiseValuesSse2, StoreNoiseSse2};
+#else
+    (void)family;
+#endif
+    return {NoiseValuesScalar, StoreNoiseScalar};
+}
+
 int MakeComfortNoise(const ComfortNoiseSettings& s, const int32_t* noise, int noiseFraction, int n,
-                     uint32_t& seed, int32_t* shaped, int16_t* spectrum) {
+                     uint32_t& seed, int32_t* shaped, void* scratch, int16_t* spectrum) {
+    return MakeComfortNoise(BestKernelFamily(), s, noise, noiseFraction, n, seed, shaped, scratch, spectrum);
+}
+
+int MakeComfortNoise(KernelFamily family, const ComfortNoiseSettings& s, const int32_t* noise,
+                     int noiseFraction, int n, uint32_t& seed, int32_t* shaped, void* scratch,
+                     int16_t* spectrum) {
     const int bins = n / 2;
     const Gains g = GainsOf(s);
     const int kernel = kShapingKernels[std::clamp(s.shaping, 0, 2)];
@@ -58,22 +126,13 @@ int MakeComfortNoise(const ComfortNoiseSettings& s, const int32_t* noise, int no
         std::memcpy(shaped, noise, static_cast<size_t>(bins) * sizeof(int32_t));
     for (int k = 0; k < bins; ++k)
         shaped[k] = Sat32((shaped[k] * g.shaped) >> 15);
-    const int shapedShift = noiseFraction + 15 - kValueBits;
+    const NoiseMix mix{static_cast<int32_t>(g.white), kWhiteShift, noiseFraction + 15 - kValueBits};
 
-    // Two passes over the same generator values: the first finds the block's peak, the second stores it.
-    const uint32_t start = seed;
-    int64_t peak = 0;
-    for (int k = 0; k < bins; ++k) {
-        const int64_t re = Part(seed, g, shaped[k], shapedShift);
-        const int64_t im = Part(seed, g, shaped[k], shapedShift);
-        peak = std::max({peak, std::abs(re), std::abs(im)});
-    }
+    // The values first, with the block's peak; then the shift back to 16 bits.
+    const NoiseKernels kernels = GetNoiseKernels(bins > 0 && bins % 2 == 0 ? family : KernelFamily::Scalar);
+    const int64_t peak = kernels.values(mix, shaped, bins, seed, scratch);
     const int shift = std::max(0, static_cast<int>(std::bit_width(static_cast<uint64_t>(peak))) - 15);
-    seed = start;
-    for (int k = 0; k < bins; ++k) {
-        spectrum[2 * k] = Sat16(ShiftRound(Part(seed, g, shaped[k], shapedShift), shift));
-        spectrum[2 * k + 1] = Sat16(ShiftRound(Part(seed, g, shaped[k], shapedShift), shift));
-    }
+    kernels.store(scratch, bins, shift, spectrum);
     spectrum[1] = 0;
     spectrum[n] = 0;
     spectrum[n + 1] = 0;

@@ -18,8 +18,9 @@ constexpr std::array<int16_t, 16> kSlowDecay = {80, 80, 80, 80, 80, 80, 80, 69,
 constexpr int32_t kHoldGap = 900; // the first level decays slowly while within 9 dB of the second
 constexpr int kSlowForBothFrom = 5;
 
+// Written without branches, as the per-bin comparisons go either way.
 int16_t Fall(int32_t level, int32_t step, int32_t transient) {
-    return static_cast<int16_t>(std::max({level - step, transient, kLogFloor}));
+    return static_cast<int16_t>(std::max(std::max(level - step, transient), kLogFloor));
 }
 
 } // namespace
@@ -48,17 +49,19 @@ EchoDecay GetEchoDecay(int tailMs, int echoSupp) {
 
 void UpdateEchoModel(const EchoModelPlanes& planes, const int32_t* ref, int bins, EchoDecay decay,
                      int32_t* estimate) {
+    const LogTables log = GetLogTables();
     for (int k = 0; k < bins; ++k) {
         const int64_t diff = int64_t{ref[k]} - planes.mean[k];
         const int32_t mean = Sat32(planes.mean[k] + ((diff * kMeanRate) >> 15));
         planes.mean[k] = mean;
-        const int32_t transient = MagToLog(Sat32(std::max<int64_t>(0, int64_t{ref[k]} - 2 * int64_t{mean})));
+        const int32_t transient =
+            log.MagToLog(Sat32(std::max<int64_t>(0, int64_t{ref[k]} - 2 * int64_t{mean})));
         const int32_t level2 = Fall(planes.level2[k], decay.fast, transient);
         const int32_t step = planes.level1[k] - level2 < kHoldGap ? decay.slow : decay.fast;
         const int32_t level1 = Fall(planes.level1[k], step, transient);
         planes.level1[k] = static_cast<int16_t>(level1);
         planes.level2[k] = static_cast<int16_t>(level2);
-        estimate[k] = LogToMag(level1);
+        estimate[k] = log.LogToMag(level1);
     }
 }
 

@@ -40,12 +40,13 @@ void SuppressEcho(const EchoRow& row, const int16_t* filterGains, const int32_t*
                   void* scratch, int32_t* work) {
     auto* logGain = static_cast<int32_t*>(scratch);
     int32_t* smoothed = logGain + bins;
+    const LogTables log = GetLogTables();
     for (int k = 0; k < bins; ++k)
-        logGain[k] = std::max(MagToLog(filterGains[k]), kGainLogFloor);
+        logGain[k] = std::max(log.MagToLog(filterGains[k]), kGainLogFloor);
     SmoothAcross(logGain, bins, kGainKernel, smoothed);
     for (int k = 0; k < bins; ++k) {
-        const int64_t gain = std::min(LogToMag(smoothed[k]), int32_t{32767}); // Q15
-        const int64_t factor = row.factor1 + ((row.factor3 * gain) >> 15);    // Q12
+        const int64_t gain = std::min(log.LogToMag(smoothed[k]), int32_t{32767}); // Q15
+        const int64_t factor = row.factor1 + ((row.factor3 * gain) >> 15);        // Q12
         work[k] = Sat32(std::max<int64_t>(0, work[k] - ((factor * echo[k]) >> 12)));
     }
 }

@@ -31,12 +31,10 @@ struct NoiseRates {
 constexpr NoiseRates kSlowRates{1638, 328, 16};
 constexpr NoiseRates kFastRates{6554, 1311, 66};
 
-constexpr int32_t kFloorStep = 120;   // hundredths of a dB per frame
-constexpr int32_t kWeightRate = 6554; // 0.2, Q15
-constexpr int kFactorShift = 12;
+constexpr int32_t kFloorStep = 120; // hundredths of a dB per frame
 
 int64_t Scaled(int64_t estimate, int32_t factorQ12) {
-    return ShiftRound(estimate * factorQ12, kFactorShift + kNoiseFraction);
+    return ShiftRound(estimate * factorQ12, kNoiseFactorShift + kNoiseFraction);
 }
 
 } // namespace
@@ -71,23 +69,44 @@ void UpdateNoiseEstimate(const NoisePlanes& planes, const int32_t* mic, int bins
     }
 }
 
+void NoiseGainsScalar(const NoiseGainBins& b, int from, int to) {
+    const int64_t floorGain = b.floorGain;
+    for (int k = from; k < to; ++k) {
+        const int32_t weight = b.weight[k];
+        const int32_t toward = b.presence[k] != 0 ? b.factorB : b.factorA;
+        const int32_t moved =
+            weight + static_cast<int32_t>(ShiftRound(int64_t{toward - weight} * kNoiseWeightRate, 15));
+        b.weight[k] = Sat16(moved);
+        const int64_t reduced = b.work[k] - Scaled(b.estimate[k], b.weight[k]);
+        const int64_t floored = (b.work[k] * floorGain) >> 15;
+        b.work[k] = Sat32(std::max(reduced, floored));
+    }
+}
+
 void ApplyNoiseGains(const NoisePlanes& planes, const NoiseRow& row, bool active, const uint8_t* presence,
                      int bins, int32_t* work) {
+    ApplyNoiseGains(BestKernelFamily(), planes, row, active, presence, bins, work);
+}
+
+void ApplyNoiseGains(KernelFamily family, const NoisePlanes& planes, const NoiseRow& row, bool active,
+                     const uint8_t* presence, int bins, int32_t* work) {
     const int32_t target = -(active ? row.floorActive : row.floorInactive);
     const int32_t floorLevel =
         std::clamp(target, *planes.floorLevel - kFloorStep, *planes.floorLevel + kFloorStep);
     *planes.floorLevel = static_cast<int16_t>(floorLevel);
-    const int64_t floorGain = std::min(LogToMag(floorLevel), int32_t{32768}); // Q15
-    for (int k = 0; k < bins; ++k) {
-        const int32_t weight = planes.weight[k];
-        const int32_t toward = presence[k] != 0 ? row.factorB : row.factorA;
-        const int32_t moved =
-            weight + static_cast<int32_t>(ShiftRound(int64_t{toward - weight} * kWeightRate, 15));
-        planes.weight[k] = Sat16(moved);
-        const int64_t reduced = work[k] - Scaled(planes.estimate[k], planes.weight[k]);
-        const int64_t floored = (work[k] * floorGain) >> 15;
-        work[k] = Sat32(std::max(reduced, floored));
-    }
+    const int32_t floorGain = std::min(LogToMag(floorLevel), int32_t{32768}); // Q15
+    const NoiseGainBins b{planes.estimate, planes.weight, presence, row.factorA,
+                          row.factorB,     floorGain,     work};
+    NoiseGainsKernel vector = nullptr;
+#if defined(__x86_64__) || defined(__i386__)
+    if (family == KernelFamily::Avx)
+        vector = NoiseGainsAvx;
+    else if (family == KernelFamily::Sse2)
+        vector = NoiseGainsSse2;
+#else
+    (void)family;
+#endif
+    NoiseGainsScalar(b, vector != nullptr ? vector(b, bins) : 0, bins);
 }
 
 } // namespace aec

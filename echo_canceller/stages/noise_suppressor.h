@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stages/kernel_family.h"
+
 #include <cstdint>
 
 // Spectral noise removal: a per-bin noise estimate tracked from the microphone magnitude, subtracted
@@ -10,6 +12,8 @@
 namespace aec {
 
 inline constexpr int kNoiseFraction = 10;
+inline constexpr int32_t kNoiseWeightRate = 6554; // of 32768: the weights' step towards their target
+inline constexpr int kNoiseFactorShift = 12;      // the Q12 factors and weights
 
 struct NoisePlanes {
     int32_t* estimate;
@@ -43,8 +47,29 @@ void UpdateNoiseEstimate(const NoisePlanes& planes, const int32_t* mic, int bins
 // Step 8: the floor moves towards the row's floor for the frame, each weight towards factor B where the
 // bin's presence flag is set (else factor A), and work becomes the larger of work - weight x noise and
 // work under the floor gain.
+// The plain call runs the form the processor allows; every form gives the same values.
 void ApplyNoiseGains(const NoisePlanes& planes, const NoiseRow& row, bool active, const uint8_t* presence,
                      int bins, int32_t* work);
+void ApplyNoiseGains(KernelFamily family, const NoisePlanes& planes, const NoiseRow& row, bool active,
+                     const uint8_t* presence, int bins, int32_t* work);
+
+// The per-bin part of step 8 with the frame's floor gain (Q15, at most 32768), over bins from .. to - 1.
+// A scalar form and SSE2 and AVX forms; the vector forms do whole vectors of bins from bin 0 and return
+// how many bins they did.
+struct NoiseGainBins {
+    const int32_t* estimate;
+    int16_t* weight;
+    const uint8_t* presence;
+    int16_t factorA;
+    int16_t factorB;
+    int32_t floorGain;
+    int32_t* work;
+};
+void NoiseGainsScalar(const NoiseGainBins& b, int from, int to);
+using NoiseGainsKernel = int (*)(const NoiseGainBins& b, int bins);
+// Present on x86 only; run them only where the processor has the instruction set.
+int NoiseGainsSse2(const NoiseGainBins& b, int bins);
+int NoiseGainsAvx(const NoiseGainBins& b, int bins);
 
 // The estimate of bin k as a magnitude.
 inline int32_t NoiseMagnitude(const NoisePlanes& planes, int k) {

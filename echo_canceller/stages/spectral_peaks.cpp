@@ -20,11 +20,14 @@ void MarkSpectralPeaks(const int32_t* magnitude, int bins, bool active, uint8_t*
         std::memset(presence, 0, static_cast<size_t>(bins));
         return;
     }
-    int32_t envelope = bins > 0 ? MagToLog(magnitude[0]) : 0;
+    const LogTables log = GetLogTables();
+    int32_t envelope = bins > 0 ? log.MagToLog(magnitude[0]) : 0;
     for (int k = 0; k < bins; ++k) {
-        const int32_t level = MagToLog(magnitude[k]);
-        envelope = std::clamp(level, envelope - kFall, envelope + kRise);
-        presence[k] = level >= envelope + kMargin && level >= kLowest ? 1 : 0;
+        const int32_t level = log.MagToLog(magnitude[k]);
+        // Written without branches: the comparisons go either way from bin to bin.
+        envelope = std::min(std::max(level, envelope - kFall), envelope + kRise);
+        presence[k] = static_cast<uint8_t>(static_cast<int>(level >= envelope + kMargin) &
+                                           static_cast<int>(level >= kLowest));
     }
 }
 

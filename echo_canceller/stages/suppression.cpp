@@ -83,7 +83,8 @@ int NoiseStateBytes(int bins) {
 }
 
 int SuppressionScratchBytes(int bins) {
-    return std::max(EchoSuppressorScratchBytes(bins), bins * static_cast<int>(sizeof(int32_t)));
+    return std::max({EchoSuppressorScratchBytes(bins), bins * static_cast<int>(sizeof(int32_t)),
+                     ComfortNoiseScratchBytes(bins)});
 }
 
 void ResetSuppression(aec_Instance& instance) {
@@ -149,7 +150,7 @@ void AddComfortNoise(aec_Instance& instance, Frame& frame) {
     // The reference spectrum and the echo estimate are no longer needed: they hold the noise spectrum and
     // the shaped noise magnitudes.
     int exp = MakeComfortNoise(settings, Noise(instance).estimate, kNoiseFraction, n,
-                               instance.stages.comfortNoiseSeed, b.echoEstimate, b.rinSpectrum);
+                               instance.stages.comfortNoiseSeed, b.echoEstimate, b.shared, b.rinSpectrum);
     exp = InverseBlockFft(n, b.rinSpectrum, exp, b.work, b.shared);
     SynthesiseInto(b.work, exp, w.window, w.synthesisGain, n, w.soutFormat, instance.outAccumulator);
 }

@@ -4,11 +4,13 @@
 #include "dsp/fixed_point.h"
 #include "dsp/rate_modes.h"
 #include "dsp/windowing.h"
+#include "platform/cpu_features.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -154,6 +156,49 @@ TEST(ApplyBinGains, ScalesRenormalisesAndClearsTheEdges) {
     EXPECT_EQ(spectrum[9], 0);
     EXPECT_GE(spectrum[0], 16384) << "renormalised to 16 bits";
 }
+
+struct GainForm {
+    const char* name;
+    KernelFamily family;
+    uint32_t features; // what the processor must have
+};
+
+class ApplyBinGainsForms : public testing::TestWithParam<GainForm> {};
+
+// Random spectra and gains over a count of bins that is not a multiple of any vector's bins, with
+// companding gains from the smallest to the largest, small gains (no shift back, halves to round) and
+// silence.
+TEST_P(ApplyBinGainsForms, GiveTheScalarFormsValues) {
+    const GainForm c = GetParam();
+    if ((aec_GetCpuFeatures() & c.features) != c.features)
+        GTEST_SKIP() << "the processor lacks this form";
+    std::mt19937 rng(11);
+    const int n = 2 * 1021;
+    std::uniform_int_distribution<int> anyGain(0, INT16_MAX);
+    std::uniform_int_distribution<int> smallGain(0, 3);
+    for (const int16_t comp : {int16_t{8192}, int16_t{32767}, int16_t{1}, int16_t{-32768}, int16_t{0}}) {
+        for (const bool small : {false, true}) {
+            const std::vector<int16_t> in = RandomSpectrum(n, rng);
+            std::vector<int16_t> gains(static_cast<size_t>(n / 2));
+            for (int16_t& g : gains)
+                g = static_cast<int16_t>(small ? smallGain(rng) : anyGain(rng));
+            gains[1] = INT16_MAX;
+            std::vector<int16_t> expected = in, actual = in;
+            const int expExpected =
+                ApplyBinGains(KernelFamily::Scalar, expected.data(), 3, gains.data(), comp, n);
+            const int expActual = ApplyBinGains(c.family, actual.data(), 3, gains.data(), comp, n);
+            EXPECT_EQ(expActual, expExpected) << "comp " << comp << ", small " << small;
+            EXPECT_EQ(actual, expected) << "comp " << comp << ", small " << small;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, ApplyBinGainsForms,
+                         testing::Values(GainForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
+                                         GainForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
+                         [](const testing::TestParamInfo<GainForm>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(DbToGain, GivesMantissaAndExponent) {
     for (int db : {-18, -12, -3, 0, 1, 6, 12, 24}) {

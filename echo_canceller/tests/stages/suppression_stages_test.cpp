@@ -1,3 +1,4 @@
+#include "platform/cpu_features.h"
 #include "stages/comfort_noise.h"
 #include "stages/echo_suppressor.h"
 #include "stages/noise_suppressor.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,6 +60,57 @@ TEST(NoiseSuppression, SteadyNoiseIsRemovedDownToTheFloor) {
         EXPECT_LE(v, 1) << "70 dB below 3000";
 }
 
+struct NoiseGainForm {
+    const char* name;
+    KernelFamily family;
+    uint32_t features; // what the processor must have
+};
+
+class NoiseGainsForms : public testing::TestWithParam<NoiseGainForm> {};
+
+// Frames of random magnitudes, estimates and presence flags over a count of bins that is not a multiple
+// of any vector's lanes, with weights carried from frame to frame, extreme values and every row.
+TEST_P(NoiseGainsForms, GiveTheScalarFormsValues) {
+    const NoiseGainForm c = GetParam();
+    if ((aec_GetCpuFeatures() & c.features) != c.features)
+        GTEST_SKIP() << "the processor lacks this form";
+    constexpr int kOddBins = 1021;
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int32_t> magnitude(0, INT32_MAX);
+    std::uniform_int_distribution<int32_t> small(0, 5000);
+    std::uniform_int_distribution<int> flag(0, 3);
+    std::vector<unsigned char> bytesA(static_cast<size_t>(NoiseBytes(kOddBins)), 0), bytesB(bytesA.size(), 0);
+    const NoisePlanes scalar = GetNoisePlanes(bytesA.data(), kOddBins);
+    const NoisePlanes vector = GetNoisePlanes(bytesB.data(), kOddBins);
+    for (int frame = 0; frame < 40; ++frame) {
+        const bool wide = frame % 2 == 0;
+        std::vector<int32_t> work(kOddBins);
+        std::vector<uint8_t> presence(kOddBins);
+        for (int k = 0; k < kOddBins; ++k) {
+            scalar.estimate[k] = vector.estimate[k] = wide ? magnitude(rng) : small(rng) << kNoiseFraction;
+            work[static_cast<size_t>(k)] = wide ? magnitude(rng) : small(rng);
+            presence[static_cast<size_t>(k)] = static_cast<uint8_t>(flag(rng) == 0 ? 0 : flag(rng) * 60);
+        }
+        work[0] = INT32_MAX;
+        scalar.estimate[1] = vector.estimate[1] = INT32_MAX;
+        work[2] = 0;
+        const NoiseRow& row = GetNoiseRow(frame % 8);
+        std::vector<int32_t> expected = work;
+        ApplyNoiseGains(KernelFamily::Scalar, scalar, row, frame % 3 == 0, presence.data(), kOddBins,
+                        expected.data());
+        ApplyNoiseGains(c.family, vector, row, frame % 3 == 0, presence.data(), kOddBins, work.data());
+        ASSERT_EQ(work, expected) << "frame " << frame;
+        ASSERT_EQ(bytesB, bytesA) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, NoiseGainsForms,
+                         testing::Values(NoiseGainForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
+                                         NoiseGainForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
+                         [](const testing::TestParamInfo<NoiseGainForm>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(EchoSuppression, RemovesTheScaledEstimateAndKeepsTheFloor) {
     const EchoRow& row = GetEchoRow(7);
     std::vector<int16_t> gains(kBins, 32767);
@@ -93,13 +146,16 @@ TEST(ComfortNoise, RestartsFromTheSameSeedAndScalesWithTheLevel) {
     const int n = 2 * kBins;
     const std::vector<int32_t> noise(kBins, 0);
     std::vector<int32_t> shaped(kBins);
+    std::vector<int64_t> scratch(static_cast<size_t>(ComfortNoiseScratchBytes(kBins)) / sizeof(int64_t));
     std::vector<int16_t> a(static_cast<size_t>(n + 2)), b(a.size());
     uint32_t seed = 0;
     const ComfortNoiseSettings white0{0, 0, 0, 8691, 6809};
-    const int expA = MakeComfortNoise(white0, noise.data(), kNoiseFraction, n, seed, shaped.data(), a.data());
+    const int expA = MakeComfortNoise(white0, noise.data(), kNoiseFraction, n, seed, shaped.data(),
+                                      scratch.data(), a.data());
     EXPECT_NE(seed, 0u);
     seed = 0;
-    const int expB = MakeComfortNoise(white0, noise.data(), kNoiseFraction, n, seed, shaped.data(), b.data());
+    const int expB = MakeComfortNoise(white0, noise.data(), kNoiseFraction, n, seed, shaped.data(),
+                                      scratch.data(), b.data());
     EXPECT_EQ(a, b);
     EXPECT_EQ(expA, expB);
     EXPECT_NE(a, std::vector<int16_t>(a.size(), 0)) << "small but not zero";
@@ -108,12 +164,83 @@ TEST(ComfortNoise, RestartsFromTheSameSeedAndScalesWithTheLevel) {
     // Level 7 lies 35 dB above level 0: about 56 times the values, 5 to 6 steps of the exponent.
     seed = 0;
     const int exp7 = MakeComfortNoise({7, 0, 0, 8691, 6809}, noise.data(), kNoiseFraction, n, seed,
-                                      shaped.data(), b.data());
+                                      shaped.data(), scratch.data(), b.data());
     EXPECT_NEAR(expA - exp7, 6, 1);
     // Shaped only, without a noise estimate: silence.
     seed = 0;
-    MakeComfortNoise({7, 1, 2, 8691, 6809}, noise.data(), kNoiseFraction, n, seed, shaped.data(), b.data());
+    MakeComfortNoise({7, 1, 2, 8691, 6809}, noise.data(), kNoiseFraction, n, seed, shaped.data(),
+                     scratch.data(), b.data());
     EXPECT_EQ(b, std::vector<int16_t>(b.size(), 0));
 }
+
+// Each bin takes four successive generator values: white and shaped for the real part, then for the
+// imaginary part; a frame moves the generator by four steps a bin.
+TEST(ComfortNoise, TakesTheGeneratorValuesInOrder) {
+    const int n = 2 * kBins;
+    const std::vector<int32_t> noise(kBins, 0);
+    std::vector<int32_t> shaped(kBins);
+    std::vector<int64_t> scratch(static_cast<size_t>(ComfortNoiseScratchBytes(kBins)) / sizeof(int64_t));
+    std::vector<int16_t> spectrum(static_cast<size_t>(n + 2));
+    constexpr uint32_t kStart = 777;
+    uint32_t seed = kStart;
+    MakeComfortNoise({7, 0, 0, 8691, 6809}, noise.data(), kNoiseFraction, n, seed, shaped.data(),
+                     scratch.data(), spectrum.data());
+    uint32_t step = kStart;
+    int checked = 0;
+    for (int k = 0; k < kBins; ++k) {
+        const int32_t whiteRe = NextNoiseValue(step);
+        NextNoiseValue(step);
+        const int32_t whiteIm = NextNoiseValue(step);
+        NextNoiseValue(step);
+        for (const auto& [value, out] : {std::pair{whiteRe, 2 * k}, std::pair{whiteIm, 2 * k + 1}}) {
+            if (out == 1 || std::abs(value) < 4096)
+                continue;
+            EXPECT_EQ(value > 0, spectrum[static_cast<size_t>(out)] > 0) << "value " << out;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, kBins / 2);
+    EXPECT_EQ(seed, step);
+}
+
+class ComfortNoiseForms : public testing::TestWithParam<NoiseGainForm> {};
+
+// Consecutive frames of every level, type and shaping, with noise estimates up to the largest, give the
+// scalar form's spectra, exponents and generator states.
+TEST_P(ComfortNoiseForms, GiveTheScalarFormsValues) {
+    const NoiseGainForm c = GetParam();
+    if ((aec_GetCpuFeatures() & c.features) != c.features)
+        GTEST_SKIP() << "the processor lacks this form";
+    constexpr int kManyBins = 1536;
+    const int n = 2 * kManyBins;
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int32_t> wide(0, INT32_MAX);
+    std::uniform_int_distribution<int32_t> narrow(0, 1 << 20);
+    std::vector<int32_t> shapedA(kManyBins), shapedB(kManyBins);
+    std::vector<int64_t> scratch(static_cast<size_t>(ComfortNoiseScratchBytes(kManyBins)) / sizeof(int64_t));
+    std::vector<int16_t> expected(static_cast<size_t>(n + 2)), actual(expected.size());
+    uint32_t seedA = 0;
+    uint32_t seedB = 0;
+    for (int frame = 0; frame < 48; ++frame) {
+        std::vector<int32_t> noise(kManyBins);
+        for (int32_t& v : noise)
+            v = frame % 4 == 0 ? wide(rng) : narrow(rng);
+        const ComfortNoiseSettings settings{frame % 8, frame % 3, (frame / 3) % 3, 9714, 8618};
+        const int expA = MakeComfortNoise(KernelFamily::Scalar, settings, noise.data(), kNoiseFraction, n,
+                                          seedA, shapedA.data(), scratch.data(), expected.data());
+        const int expB = MakeComfortNoise(c.family, settings, noise.data(), kNoiseFraction, n, seedB,
+                                          shapedB.data(), scratch.data(), actual.data());
+        ASSERT_EQ(expB, expA) << "frame " << frame;
+        ASSERT_EQ(actual, expected) << "frame " << frame;
+        ASSERT_EQ(seedB, seedA) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, ComfortNoiseForms,
+                         testing::Values(NoiseGainForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
+                                         NoiseGainForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
+                         [](const testing::TestParamInfo<NoiseGainForm>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
