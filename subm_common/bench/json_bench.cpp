@@ -334,9 +334,9 @@ private:
     }
 
     void _PrintHeap() const {
-        std::printf("\n%-26s %16s %16s\n", "heap per parse", "bytes", "allocations");
+        std::printf("\n%-34s %16s %16s\n", "heap per parse", "bytes", "allocations");
         for (const auto& [name, use] : g_parseHeap)
-            std::printf("%-26s %16zu %16zu\n", name.c_str(), use.bytes, use.allocations);
+            std::printf("%-34s %16zu %16zu\n", name.c_str(), use.bytes, use.allocations);
     }
 
     double _Get(const std::string& name) const {
