@@ -147,9 +147,8 @@ void WriteOurs(benchmark::State& state, int which) {
     JSON::Value v;
     JSON::ParseUtf8Text(doc, &v);
     for (auto _ : state) {
-        std::wstring text;
-        v.ToText(text);
-        benchmark::DoNotOptimize(cmn::ToUtf8(text));
+        std::string text;
+        benchmark::DoNotOptimize(v.ToUtf8Text(text));
     }
     SetBytes(state, doc);
 }

@@ -115,6 +115,8 @@ public:
     // Appends the compact JSON text of the value (members in ascending key order) and returns the text.
     // An Undefined node anywhere throws; what was appended before it stays.
     std::wstring& ToText(std::wstring& text) const;
+    // As ToText, in UTF-8: appends the bytes cmn::ToUtf8 gives for the text ToText writes.
+    std::string& ToUtf8Text(std::string& text) const;
 
 private:
     friend class ParsingBuilder;
