@@ -1,5 +1,6 @@
 #include "json/text_reader.h"
 
+#include "cmn/dcheck.h"
 #include "json/code_units.h"
 #include "json/decimal_number.h"
 #include "json/parser.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 
 namespace JSON {
@@ -89,6 +91,63 @@ private:
     uint32_t _pendingHigh = 0;
 };
 
+// Texts too long to be held inline that one parse meets more than once: the second and later
+// strings or keys with the same text share one copy instead of each allocating its own. A small
+// fixed table; texts that find no free slot are held on their own.
+class SharedTexts {
+public:
+    // Makes own or shared hold the text: shared when the same text was taken before.
+    void Take(const std::wstring& text, std::wstring& own, std::shared_ptr<const std::wstring>& shared) {
+        if (text.size() <= kInlineUnits) {
+            own = text;
+            return;
+        }
+        const size_t hash = _Hash(text);
+        for (size_t probe = 0; probe < kMaxProbes; ++probe) {
+            Slot& slot = _slots[(hash + probe) & (kSlots - 1)];
+            if (slot.text.data() == nullptr) {
+                own = text;
+                // The first holder's heap text: moving the holder keeps it in place.
+                slot.hash = hash;
+                slot.text = own;
+                return;
+            }
+            if (slot.hash == hash && slot.text == text) {
+                if (!slot.shared) {
+                    slot.shared = std::make_shared<const std::wstring>(text);
+                    slot.text = *slot.shared;
+                }
+                shared = slot.shared;
+                return;
+            }
+        }
+        own = text;
+    }
+
+private:
+    // A cheap hash from the length and a few units: equal texts are compared in full anyway.
+    static size_t _Hash(std::wstring_view text) {
+        constexpr size_t kMultiplier = 0x9E3779B97F4A7C15ull;
+        const size_t n = text.size();
+        DCHECK(n >= 2);
+        size_t h = n;
+        for (const size_t at : {size_t{0}, size_t{1}, n / 2, n - 2, n - 1})
+            h = (h ^ static_cast<size_t>(text[at])) * kMultiplier;
+        return h ^ (h >> 32);
+    }
+
+    static constexpr size_t kSlots = 64; // a power of two
+    static constexpr size_t kMaxProbes = 8;
+    static inline const size_t kInlineUnits = std::wstring().capacity();
+
+    struct Slot {
+        size_t hash = 0;
+        std::wstring_view text;
+        std::shared_ptr<const std::wstring> shared;
+    };
+    std::array<Slot, kSlots> _slots;
+};
+
 } // namespace
 
 // Recursive descent over the whole text. Every path that the per-unit parser would refuse, or that
@@ -139,7 +198,7 @@ private:
         case '"':
             ++_p;
             v._type = ValueType::String;
-            return _ReadString(v._string);
+            return _ReadSharedString(v._string, v._sharedString);
         case '{':
             return _ReadObject(v);
         case '[':
@@ -174,7 +233,7 @@ private:
             if (c != '"')
                 return false;
             Value::Member& member = v._AppendMember();
-            if (!_ReadString(member.key))
+            if (!_ReadSharedString(member.key, member.sharedKey))
                 return false;
             v._IndexLastMember();
             if (!_NextToken(c) || c != ':')
@@ -337,6 +396,15 @@ private:
             return kPlainByte[_Unit()];
     }
 
+    // Reads a string into own, or into shared when the parse met its text before.
+    bool _ReadSharedString(std::wstring& own, std::shared_ptr<const std::wstring>& shared) {
+        _scratch.clear();
+        if (!_ReadString(_scratch))
+            return false;
+        _sharedTexts.Take(_scratch, own, shared);
+        return true;
+    }
+
     // Reads a string into out, the opening quotation mark already taken. Room for the units up to the
     // next quotation mark is made at once: without escapes that is the whole string.
     bool _ReadString(std::wstring& out) {
@@ -371,6 +439,8 @@ private:
     const Unit* _end;
     TextEnd _textEnd;
     uint32_t _depth = 0;
+    std::wstring _scratch;
+    SharedTexts _sharedTexts;
 };
 
 namespace {

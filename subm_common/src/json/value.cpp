@@ -33,7 +33,9 @@ void Value::Reset() {
     _type = ValueType::Undefined;
     _literal = Literal::None;
     _keyOrderSorted = true;
+    _orderedMembers = 0;
     _string.clear();
+    _sharedString.reset();
     _keyOrder.clear();
     _members.clear();
     _elements.clear();
@@ -50,11 +52,13 @@ void Value::_BecomeType(ValueType type) {
 
 void Value::SetString(const std::wstring& text) {
     _BecomeType(ValueType::String);
+    _sharedString.reset();
     _string = text;
 }
 
 void Value::SetString(const wchar_t* text) {
     _BecomeType(ValueType::String);
+    _sharedString.reset();
     _string = KeyView(text);
 }
 
@@ -95,41 +99,66 @@ Value& Value::_ItemByKey(std::wstring_view key) {
         throw Exception("access object{} item for non-object object");
     _SortKeyOrder();
     const size_t at = _LowerBound(key);
-    if (at < _keyOrder.size() && !Utf16KeyLess()(key, _members[_keyOrder[at]].key)) {
-        if (_keyOrder[at] >= _members.size())
+    if (at < _OrderSize() && !Utf16KeyLess()(key, _members[_OrderAt(at)].Key())) {
+        if (_OrderAt(at) >= _members.size())
             throw Exception("object not found in object{} for item access");
-        return _members[_keyOrder[at]].value;
+        return _members[_OrderAt(at)].value;
     }
+    const bool staysOrdered =
+        _keyOrder.empty() && _orderedMembers == _members.size() && at == _orderedMembers;
+    if (!staysOrdered)
+        _WriteOutKeyOrder();
     GrowInSteps(_members, _members.size());
-    _members.push_back(Member{std::wstring(key), Value()});
+    _members.push_back(Member{std::wstring(key), nullptr, Value()});
+    if (staysOrdered) {
+        ++_orderedMembers;
+        return _members.back().value;
+    }
     _keyOrder.insert(_keyOrder.begin() + static_cast<ptrdiff_t>(at),
                      static_cast<uint32_t>(_members.size() - 1));
     return _members.back().value;
 }
 
 size_t Value::_LowerBound(std::wstring_view key) const {
-    const auto it =
-        std::lower_bound(_keyOrder.begin(), _keyOrder.end(), key, [&](uint32_t pos, std::wstring_view k) {
-            return Utf16KeyLess()(_members[pos].key, k);
-        });
-    return static_cast<size_t>(it - _keyOrder.begin());
+    const Utf16KeyLess less;
+    size_t low = 0;
+    size_t count = _OrderSize();
+    while (count > 0) {
+        const size_t half = count / 2;
+        if (less(_members[_OrderAt(low + half)].Key(), key)) {
+            low += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return low;
+}
+
+void Value::_WriteOutKeyOrder() {
+    if (!_keyOrder.empty() || _orderedMembers == 0)
+        return;
+    _keyOrder.resize(_orderedMembers);
+    for (uint32_t pos = 0; pos < _orderedMembers; ++pos)
+        _keyOrder[pos] = pos;
+    _orderedMembers = 0;
 }
 
 const Value::Member* Value::_FindMember(std::wstring_view key) const {
     if (!_keyOrderSorted) {
         // Positions ascend here, so the last match is the member that holds the key.
         for (auto it = _keyOrder.rbegin(); it != _keyOrder.rend(); ++it) {
-            if (*it < _members.size() && SameKey(_members[*it].key, key))
+            if (*it < _members.size() && SameKey(_members[*it].Key(), key))
                 return &_members[*it];
         }
         return nullptr;
     }
     const size_t at = _LowerBound(key);
-    if (at == _keyOrder.size() || Utf16KeyLess()(key, _members[_keyOrder[at]].key))
+    if (at == _OrderSize() || Utf16KeyLess()(key, _members[_OrderAt(at)].Key()))
         return nullptr;
-    if (_keyOrder[at] >= _members.size())
+    if (_OrderAt(at) >= _members.size())
         throw Exception("object not found in object{} for item access");
-    return &_members[_keyOrder[at]];
+    return &_members[_OrderAt(at)];
 }
 
 Value::Member& Value::_AppendMember() {
@@ -138,9 +167,15 @@ Value::Member& Value::_AppendMember() {
 
 void Value::_IndexLastMember() {
     const auto pos = static_cast<uint32_t>(_members.size() - 1);
+    if (_keyOrder.empty() && _orderedMembers == pos &&
+        (pos == 0 || Utf16KeyLess()(_members[pos - 1].Key(), _members[pos].Key()))) {
+        ++_orderedMembers;
+        return;
+    }
+    _WriteOutKeyOrder();
     if (_keyOrderSorted && !_keyOrder.empty()) {
-        const std::wstring& last = _members[_keyOrder.back()].key;
-        const std::wstring& key = _members[pos].key;
+        const std::wstring& last = _members[_keyOrder.back()].Key();
+        const std::wstring& key = _members[pos].Key();
         if (Utf16KeyLess()(key, last)) {
             _keyOrderSorted = false;
         } else if (!Utf16KeyLess()(last, key)) {
@@ -154,11 +189,11 @@ void Value::_IndexLastMember() {
 void Value::_SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order) {
     const Utf16KeyLess less;
     std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return less(members[a].key, members[b].key); });
+                     [&](uint32_t a, uint32_t b) { return less(members[a].Key(), members[b].Key()); });
     // Of equal keys, stable order leaves the latest member last: keep only that one.
     size_t kept = 0;
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i + 1 < order.size() && !less(members[order[i]].key, members[order[i + 1]].key))
+        if (i + 1 < order.size() && !less(members[order[i]].Key(), members[order[i + 1]].Key()))
             continue;
         order[kept++] = order[i];
     }
@@ -248,7 +283,7 @@ size_t Value::ItemCount() const {
 const std::wstring& Value::AsString() const {
     if (_type != ValueType::String)
         throw Exception("access 'wstring' value for non-string object");
-    return _string;
+    return _sharedString ? *_sharedString : _string;
 }
 
 int32_t Value::AsInt() const {

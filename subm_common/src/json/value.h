@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -144,7 +145,12 @@ private:
     const Member& _MemberForEnumeration(uint32_t pos) const;
     // The key order to enumerate: _keyOrder, or its sorted form in scratch while keys wait for sorting.
     const std::vector<uint32_t>& _EnumerationOrder(std::vector<uint32_t>& scratch) const;
-    // Position in _keyOrder of the first key not less than key.
+    // The key order's length and its entries, from _keyOrder or from the leading members.
+    size_t _OrderSize() const { return _keyOrder.empty() ? _orderedMembers : _keyOrder.size(); }
+    uint32_t _OrderAt(size_t i) const { return _keyOrder.empty() ? static_cast<uint32_t>(i) : _keyOrder[i]; }
+    // Writes the key order of the leading members out into _keyOrder, for changes they cannot express.
+    void _WriteOutKeyOrder();
+    // Position in the key order of the first key not less than key.
     size_t _LowerBound(std::wstring_view key) const;
     const Member* _FindMember(std::wstring_view key) const;
 
@@ -170,16 +176,25 @@ private:
     Literal _literal = Literal::None;
     // False while keys added by a builder are indexed out of order; reads then sort a copy.
     bool _keyOrderSorted = true;
+    // While _keyOrder is empty: the key order is members 0 to _orderedMembers - 1 as they stand (their
+    // keys ascend, each once), the usual case of a parsed text and one that costs no index.
+    uint32_t _orderedMembers = 0;
     std::wstring _string;
+    // A string text that members of one parse share; when set, it stands in for _string.
+    std::shared_ptr<const std::wstring> _sharedString;
     std::vector<Member> _members;    // in the order added; an earlier duplicate stays without index entry
-    std::vector<uint32_t> _keyOrder; // member positions in ascending key order
+    std::vector<uint32_t> _keyOrder; // member positions in ascending key order, or empty as above
     std::vector<Value> _elements;
     double _double = 0.0;
     int64_t _int64 = 0;
 };
 
 struct Value::Member {
+    const std::wstring& Key() const { return sharedKey ? *sharedKey : key; }
+
     std::wstring key;
+    // A key text that members of one parse share; when set, it stands in for key.
+    std::shared_ptr<const std::wstring> sharedKey;
     Value value;
 };
 
@@ -190,10 +205,17 @@ inline Value::~Value() = default;
 
 template <typename F> void Value::ForEachItem(F&& f) const {
     _CheckEnumerable();
+    if (_keyOrder.empty()) {
+        for (uint32_t pos = 0; pos < _orderedMembers; ++pos) {
+            const Member& member = _MemberForEnumeration(pos);
+            f(member.Key(), member.value);
+        }
+        return;
+    }
     std::vector<uint32_t> scratch;
     for (const uint32_t pos : _EnumerationOrder(scratch)) {
         const Member& member = _MemberForEnumeration(pos);
-        f(member.key, member.value);
+        f(member.Key(), member.value);
     }
 }
 

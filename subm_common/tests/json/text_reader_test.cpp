@@ -52,7 +52,39 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\"k\":\"\\uD83D\\uDE00\\uD83D x\\uDC00\"}", "[\"\xF0\x9F\x98\x80\xD0\x9F\"]", "5", "5 ",
                     "[01]", "[1,]", "{\"a\":1,}", "\"a\" \xC3", "[\"a\"] \xE2\x82", "{\"a\" 1}",
                     "[9223372036854775808]", "[-9223372036854775808]", "[0.1234567890123456789012]",
-                    "[\"tab\there\"]", "{\"b\":{\"d\":1,\"c\":2},\"a\":[tru]}"));
+                    "[\"tab\there\"]", "{\"b\":{\"d\":1,\"c\":2},\"a\":[tru]}",
+                    // Repeated long keys and strings, a duplicate key among them, a failure after them.
+                    "[{\"Partner\":\"Listen\",\"Partner\":\"Listen\"},{\"Partner\":\"Listen\"}]",
+                    "[{\"State\":\"Listen\"},{\"State\":\"Listen\",\"Listen\":\"State\"},{\"State\":x}]"));
+
+// Cells of a list repeat their keys and many of their strings: the reader holds each such text once,
+// and a value changed later stays apart from the others.
+TEST(JsonWholeText, RepeatedTextsShareOneCopy) {
+    std::string list = "[";
+    constexpr int kCells = 200; // more distinct texts than the reader keeps track of
+    for (int i = 0; i < kCells; ++i)
+        list += std::string(i ? "," : "") + "{\"Status\":\"Connected\",\"Name\":\"cell " + std::to_string(i) +
+                "\"}";
+    list += "]";
+    Value v;
+    ASSERT_TRUE(JSON::ParseUtf8Text(list, &v));
+    const std::wstring& first = v.ConstItem(0).ConstItem(L"Status").AsString();
+    EXPECT_EQ(&v.ConstItem(kCells - 1).ConstItem(L"Status").AsString(),
+              &v.ConstItem(1).ConstItem(L"Status").AsString());
+    Value copy = v;
+    copy.Item(1).Item(L"Status").SetString(L"Lost");
+    v.Item(2).Item(L"Status").SetString(L"Gone");
+    for (int i = 0; i < kCells; ++i) {
+        EXPECT_EQ(v.ConstItem(i).ConstItem(L"Name").AsString(), L"cell " + std::to_wstring(i));
+        EXPECT_EQ(copy.ConstItem(i).ConstItem(L"Status").AsString(), i == 1 ? L"Lost" : L"Connected");
+        EXPECT_EQ(v.ConstItem(i).ConstItem(L"Status").AsString(), i == 2 ? L"Gone" : L"Connected");
+    }
+    EXPECT_EQ(first, L"Connected");
+    Value units;
+    ASSERT_TRUE(ParseUnitByUnit(cmn::FromUtf8(list), units));
+    units.Item(2).Item(L"Status").SetString(L"Gone");
+    EXPECT_EQ(Written(v), Written(units));
+}
 
 TEST(JsonWholeText, ObjectOpenWithKeysOutOfOrderReadsInKeyOrder) {
     Value v;
