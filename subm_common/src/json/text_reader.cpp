@@ -127,13 +127,13 @@ public:
 private:
     // A cheap hash from the length and a few units: equal texts are compared in full anyway.
     static size_t _Hash(std::wstring_view text) {
-        constexpr size_t kMultiplier = 0x9E3779B97F4A7C15ull;
+        constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
         const size_t n = text.size();
         DCHECK(n >= 2);
-        size_t h = n;
-        for (const size_t at : {size_t{0}, size_t{1}, n / 2, n - 2, n - 1})
-            h = (h ^ static_cast<size_t>(text[at])) * kMultiplier;
-        return h ^ (h >> 32);
+        const auto unit = [&](size_t at) { return static_cast<uint64_t>(static_cast<uint32_t>(text[at])); };
+        const uint64_t mixed = (uint64_t{n} << 56) ^ (unit(0) << 40) ^ (unit(1) << 28) ^ (unit(n / 2) << 14) ^
+                               (unit(n - 2) << 7) ^ unit(n - 1);
+        return static_cast<size_t>((mixed * kMultiplier) >> 32);
     }
 
     static constexpr size_t kSlots = 64; // a power of two
@@ -405,10 +405,9 @@ private:
         return true;
     }
 
-    // Reads a string into out, the opening quotation mark already taken. Room for the units up to the
-    // next quotation mark is made at once: without escapes that is the whole string.
+    // Reads a string into out (the reused scratch text, which keeps its room), the opening quotation
+    // mark already taken.
     bool _ReadString(std::wstring& out) {
-        out.reserve(static_cast<size_t>(std::find(_p, _end, Unit('"')) - _p));
         StringSink sink(out);
         for (;;) {
             const Unit* run = _p;
