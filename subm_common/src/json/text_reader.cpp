@@ -138,7 +138,8 @@ private:
 
     static constexpr size_t kSlots = 64; // a power of two
     static constexpr size_t kMaxProbes = 8;
-    static inline const size_t kInlineUnits = std::wstring().capacity();
+    // Shorter texts fit into the string object itself in the usual library: nothing to save there.
+    static constexpr size_t kInlineUnits = 3;
 
     struct Slot {
         size_t hash = 0;

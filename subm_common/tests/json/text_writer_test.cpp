@@ -124,6 +124,8 @@ TEST(JsonWriter, DoublesIgnoreProcessLocale) {
     v.Item(0).SetDouble(1.5);
     v.ToText(text);
     std::setlocale(LC_ALL, "C");
+    // Later locale loads must not search the removed folder (glibc keeps that search path, a leak).
+    unsetenv("LOCPATH");
     std::filesystem::remove_all(dir);
     if (!set || std::string(printed) != "1,5")
         GTEST_SKIP() << "no locale with a decimal comma";
