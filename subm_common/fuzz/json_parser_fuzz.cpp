@@ -56,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     value.ToText(written);
     const std::string utf8 = cmn::ToUtf8(written);
     Check(!utf8.empty());
+    std::string direct;
+    Check(value.ToUtf8Text(direct) == utf8);
     JSON::Value again;
     Check(JSON::ParseUtf8Text(utf8 + " ", &again));
     std::wstring rewritten;

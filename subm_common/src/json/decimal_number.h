@@ -16,6 +16,18 @@ struct DecimalNumber {
     bool exponentNegative = false;
 };
 
+// The largest magnitude a part of a number may reach, and a tenth of it.
+constexpr uint64_t kMaxMagnitude = 9223372036854775807ull;
+constexpr uint64_t kMaxMagnitudeTenth = kMaxMagnitude / 10;
+
+// m = m * 10 + d unless that passes the largest magnitude (plus extra); false on overflow.
+inline bool AccumulateDigit(uint64_t& m, uint32_t d, uint64_t extra) {
+    if (m > kMaxMagnitudeTenth || kMaxMagnitude - m * 10 + extra < d)
+        return false;
+    m = m * 10 + d;
+    return true;
+}
+
 // The double nearest to the number (round half to even). A result too small for a double gives 0 or a
 // subnormal; one too large for a double gives false. Allocates nothing.
 bool DecimalToDouble(const DecimalNumber& number, double& result);

@@ -5,6 +5,8 @@
 namespace JSON {
 namespace {
 
+constexpr uint32_t kFirstAboveBmp = 0x10000;
+
 // Yields the UTF-16 code units of a wide text one by one.
 class Utf16Units {
 public:
@@ -20,7 +22,7 @@ public:
         if (_pos == _text.size())
             return false;
         const auto c = static_cast<uint32_t>(_text[_pos++]);
-        if (c >= 0x10000 && c <= 0x10FFFF) {
+        if (c >= kFirstAboveBmp && c <= 0x10FFFF) {
             unit = 0xD800 + ((c - 0x10000) >> 10);
             _low = 0xDC00 + (c & 0x3FF);
         } else {
@@ -42,6 +44,12 @@ bool Utf16KeyLess::operator()(std::wstring_view a, std::wstring_view b) const no
     size_t i = 0;
     while (i < n && a[i] == b[i])
         ++i;
+    if (i == n)
+        return a.size() < b.size();
+    // Below U+10000 a character is its own unit.
+    const auto x = static_cast<uint32_t>(a[i]), y = static_cast<uint32_t>(b[i]);
+    if (x < kFirstAboveBmp && y < kFirstAboveBmp)
+        return x < y;
     // Equal characters give equal units: compare units from the first difference on.
     Utf16Units ua(a, i), ub(b, i);
     for (;;) {

@@ -1,6 +1,7 @@
 #include "json/parser.h"
 
 #include "cmn/dcheck.h"
+#include "json/code_units.h"
 
 #include <new>
 
@@ -89,9 +90,6 @@ constexpr std::array<uint8_t, 128> MakeClassTable() {
 
 constexpr std::array<uint8_t, 128> kClassTable = MakeClassTable();
 
-constexpr uint64_t kLimit = 9223372036854775807ull;
-constexpr uint64_t kLimitTenth = kLimit / 10;
-
 bool IsWhitespace(uint32_t cls) {
     return cls >= kTab && cls <= kSpace;
 }
@@ -101,31 +99,6 @@ bool IsDigitClass(uint32_t cls) {
 bool IsExponentMark(uint32_t unit) {
     return unit == 'e' || unit == 'E';
 }
-bool IsHighSurrogate(uint32_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(uint32_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-int HexValue(uint32_t unit) {
-    if (unit >= '0' && unit <= '9')
-        return static_cast<int>(unit - '0');
-    if (unit >= 'a' && unit <= 'f')
-        return static_cast<int>(unit - 'a' + 10);
-    if (unit >= 'A' && unit <= 'F')
-        return static_cast<int>(unit - 'A' + 10);
-    return -1;
-}
-
-// m = m * 10 + d unless that passes the limit (plus extra); false on overflow.
-bool Accumulate(uint64_t& m, uint32_t d, uint64_t extra) {
-    if (m > kLimitTenth || kLimit - m * 10 + extra < d)
-        return false;
-    m = m * 10 + d;
-    return true;
-}
-
 } // namespace
 
 Parser::Parser(IParserCallback* callback) : _callback(callback) {}
@@ -350,36 +323,15 @@ void Parser::_String(uint32_t cls, uint32_t unit) {
 }
 
 void Parser::_Escape(uint32_t, uint32_t unit) {
-    uint32_t c;
-    switch (unit) {
-    case '"':
-    case '/':
-    case '\\':
-        c = unit;
-        break;
-    case 'b':
-        c = 0x08;
-        break;
-    case 'f':
-        c = 0x0C;
-        break;
-    case 'n':
-        c = 0x0A;
-        break;
-    case 'r':
-        c = 0x0D;
-        break;
-    case 't':
-        c = 0x09;
-        break;
-    case 'u':
+    if (unit == 'u') {
         _escape = 0;
         _counter = 0;
         _state = &Parser::_UnicodeEscape;
         return;
-    default:
-        return _SetError(ParserError::InvalidEscape, unit);
     }
+    const uint32_t c = ShortEscapeUnit(unit);
+    if (c == 0)
+        return _SetError(ParserError::InvalidEscape, unit);
     _state = &Parser::_String;
     _EmitChar(c);
 }
@@ -437,7 +389,7 @@ void Parser::_Zero(uint32_t cls, uint32_t unit) {
 
 void Parser::_Integer(uint32_t cls, uint32_t unit) {
     if (IsDigitClass(cls)) {
-        if (!Accumulate(_number.integer, unit - '0', _number.negative ? 1 : 0))
+        if (!AccumulateDigit(_number.integer, unit - '0', _number.negative ? 1 : 0))
             _SetError(ParserError::IntegerOverflow, unit);
     } else if (cls == kPoint) {
         _state = &Parser::_Fraction;
@@ -450,7 +402,7 @@ void Parser::_Integer(uint32_t cls, uint32_t unit) {
 
 void Parser::_Fraction(uint32_t cls, uint32_t unit) {
     if (IsDigitClass(cls)) {
-        if (!Accumulate(_number.fraction, unit - '0', 0) || _number.fractionDigits == UINT32_MAX)
+        if (!AccumulateDigit(_number.fraction, unit - '0', 0) || _number.fractionDigits == UINT32_MAX)
             return _SetError(ParserError::FractionOverflow, unit);
         ++_number.fractionDigits;
     } else if (_number.fractionDigits == 0) {
@@ -468,7 +420,7 @@ void Parser::_Exponent(uint32_t cls, uint32_t unit) {
     if (cls == kMinus) {
         _number.exponentNegative = true;
     } else if (IsDigitClass(cls)) {
-        if (!Accumulate(_number.exponent, unit - '0', 0))
+        if (!AccumulateDigit(_number.exponent, unit - '0', 0))
             return _SetError(ParserError::ExponentOverflow, unit);
         _number.exponentDigits = 1;
     } else if (_number.exponentDigits == 0) {
@@ -532,7 +484,7 @@ void Parser::_EmitChar(uint32_t codePoint) {
         return _EmitOne(codePoint);
     if (_pendingHigh != 0) {
         if (IsLowSurrogate(codePoint)) {
-            const uint32_t joined = 0x10000 + ((_pendingHigh - 0xD800) << 10) + (codePoint - 0xDC00);
+            const uint32_t joined = JoinSurrogates(_pendingHigh, codePoint);
             _pendingHigh = 0;
             return _EmitOne(joined);
         }

@@ -1,6 +1,7 @@
 #include "json/parsing_builder.h"
 
 #include "json/parser.h"
+#include "json/text_reader.h"
 #include "text/utf8.h"
 
 namespace JSON {
@@ -87,10 +88,14 @@ Value& ParsingBuilder::_Innermost(ValueType type, const char* emptyText) {
 void ParsingBuilder::_Open(ValueType type) {
     Value& container = _TakeUndefined();
     container._type = type;
-    auto& children = type == ValueType::Object ? container._members : container._elements;
     _open.push_back(&container);
-    children.reserve(kInitialChildren);
-    _current = &children.emplace_back();
+    if (type == ValueType::Object) {
+        container._members.reserve(kInitialChildren);
+        _current = &container._AppendMember().value;
+    } else {
+        container._elements.reserve(kInitialChildren);
+        _current = &container._elements.emplace_back();
+    }
 }
 
 void ParsingBuilder::BeginObject() {
@@ -101,8 +106,7 @@ void ParsingBuilder::BeginArray() {
 }
 
 void ParsingBuilder::NextMember() {
-    _current =
-        &_Innermost(ValueType::Object, "stack must not be empty within object")._members.emplace_back();
+    _current = &_Innermost(ValueType::Object, "stack must not be empty within object")._AppendMember().value;
 }
 
 void ParsingBuilder::NextElement() {
@@ -117,9 +121,13 @@ void ParsingBuilder::_Close() {
     _open.pop_back();
     _current = container;
     // {} and [] leave their one placeholder unfilled: remove it.
-    auto& children = container->_type == ValueType::Object ? container->_members : container->_elements;
-    if (placeholderEmpty && children.size() == 1)
-        children.clear();
+    if (container->_type == ValueType::Object) {
+        if (placeholderEmpty && container->_members.size() == 1)
+            container->_members.clear();
+        container->_SortKeyOrder();
+    } else if (placeholderEmpty && container->_elements.size() == 1) {
+        container->_elements.clear();
+    }
 }
 
 void ParsingBuilder::AppendKeyChar(uint32_t codePoint) {
@@ -130,11 +138,9 @@ void ParsingBuilder::EndKey() {
     Value& object = _Innermost(ValueType::Object, "stack must not be empty within object");
     if (object._members.empty())
         throw Exception("internal error");
-    const size_t pos = object._members.size() - 1;
-    // A repeated key moves to the later member; the earlier one stays without a key.
-    const auto [it, inserted] = object._keyIndex.try_emplace(_key, pos);
-    if (!inserted)
-        it->second = pos;
+    // A repeated key moves to the later member; the earlier one stays without an index entry.
+    object._members.back().key = _key;
+    object._IndexLastMember();
 }
 
 void ParsingBuilder::BeginString() {
@@ -165,16 +171,39 @@ void ParsingBuilder::SetDouble(double value) {
     v._double = value;
 }
 
-bool ParseText(std::wstring_view text, Value* value) {
-    if (!value)
-        return false;
+namespace {
+
+// Parses the text through the per-unit parser and the builder.
+bool ParseUnitByUnit(std::wstring_view text, Value* value) {
     ParsingBuilder builder(value);
     Parser parser(&builder);
     return Parse::ParseString(parser, text);
 }
 
+} // namespace
+
+// The whole-text reader gives the per-unit result whenever it succeeds; on anything else the
+// per-unit path runs again from the start for the exact value and verdict.
+bool ParseText(std::wstring_view text, Value* value) {
+    if (!value)
+        return false;
+    try {
+        if (ReadWholeText(text, TextEnd::Open, *value))
+            return true;
+    } catch (const std::exception&) {
+    }
+    return ParseUnitByUnit(text, value);
+}
+
 bool ParseUtf8Text(std::string_view text, Value* value) {
-    return ParseText(cmn::FromUtf8(text), value);
+    if (!value)
+        return false;
+    try {
+        if (ReadWholeUtf8(text, TextEnd::Open, *value))
+            return true;
+    } catch (const std::exception&) {
+    }
+    return ParseUnitByUnit(cmn::FromUtf8(text), value);
 }
 
 } // namespace JSON

@@ -1,5 +1,6 @@
 #include "json/stream_parser.h"
 
+#include "json/text_reader.h"
 #include "text/utf8.h"
 
 #include <cstring>
@@ -87,6 +88,10 @@ const Value* StreamParser::_Complete(ErrInfo& error) {
         }
         _pending = std::move(text);
     }
+    if (!_hook && _ReadWhole()) {
+        _pending.clear();
+        return &_value;
+    }
     const std::wstring text = cmn::FromUtf8(_pending);
     _pending.clear();
     ErrInfo result = ProcessText(text.c_str());
@@ -94,6 +99,16 @@ const Value* StreamParser::_Complete(ErrInfo& error) {
         return &_value;
     _Record(error, result);
     return nullptr;
+}
+
+// The message in one pass; false sends it through the per-unit parser, which alone reports failures.
+// Without a hook the message holds no NUL, which would end it early.
+bool StreamParser::_ReadWhole() {
+    try {
+        return ReadWholeUtf8(_pending, TextEnd::Terminated, _value);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 ErrInfo StreamParser::ProcessText(const wchar_t* text) {

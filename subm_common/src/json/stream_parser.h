@@ -53,6 +53,7 @@ private:
     void _Record(ErrInfo& error, const ErrInfo& failure);
     bool _Collect(size_t run);
     const Value* _Complete(ErrInfo& error);
+    bool _ReadWhole();
 
     IRawTextHook* _hook;
     IStreamErrorSink* _errorSink;

@@ -2,6 +2,8 @@
 
 #include "json/value.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,150 +13,156 @@ namespace JSON {
 namespace {
 
 constexpr int kSignificantDigits = 6;
+constexpr uint32_t kMaxCodePoint = 0x10FFFF;
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+// The longest form of one unit in a string: a \uXXXX escape.
+constexpr size_t kMaxUnitsPerCharacter = 6;
+constexpr size_t kQuotes = 2;
+constexpr size_t kMaxNumberLength = 32;
+constexpr size_t kFirstCapacity = 256;
 
-void AppendAscii(std::wstring& text, const char* begin, const char* end) {
-    text.append(begin, end);
+// The escape of each ASCII character: 0 for none, 'u' for \u00XX, else the letter after the backslash.
+constexpr std::array<char, 0x80> MakeEscapeTable() {
+    std::array<char, 0x80> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[c] = 'u';
+    table[0x08] = 'b';
+    table[0x09] = 't';
+    table[0x0A] = 'n';
+    table[0x0C] = 'f';
+    table[0x0D] = 'r';
+    table['"'] = '"';
+    table['/'] = '/';
+    table['\\'] = '\\';
+    return table;
+}
+constexpr std::array<char, 0x80> kEscapes = MakeEscapeTable();
+
+bool IsSurrogate(uint32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
 }
 
-void AppendUnicodeEscape(std::wstring& text, uint32_t unit) {
+// Appends to a text through a raw pointer: room is made ahead of the writing, and the text is cut
+// back to what was written when the buffer goes (after an exception too).
+template <typename Char> class OutputBuffer {
+public:
+    explicit OutputBuffer(std::basic_string<Char>& text) : _text(text), _length(text.size()) {}
+    ~OutputBuffer() { _text.resize(_length); }
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    // Where to write up to n units; Commit then takes the end of what was written.
+    Char* Reserve(size_t n) {
+        if (_text.size() - _length < n)
+            _Grow(n);
+        return _text.data() + _length;
+    }
+    void Commit(const Char* end) { _length = static_cast<size_t>(end - _text.data()); }
+
+    void Put(char c) {
+        Char* p = Reserve(1);
+        *p = static_cast<Char>(c);
+        ++_length;
+    }
+    void PutAscii(const char* s, size_t n) {
+        Char* p = Reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            p[i] = static_cast<Char>(s[i]);
+        _length += n;
+    }
+    template <size_t N> void PutLiteral(const char (&s)[N]) { PutAscii(s, N - 1); }
+
+private:
+    void _Grow(size_t n) {
+        const size_t needed = _length + n;
+        size_t size = _text.size() < kFirstCapacity ? kFirstCapacity : _text.size();
+        while (size < needed)
+            size *= 2;
+        _text.resize(size);
+    }
+
+    std::basic_string<Char>& _text;
+    size_t _length;
+};
+
+template <typename Char> Char* PutUnicodeEscape(Char* p, uint32_t unit) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const wchar_t escape[] = {L'\\',
-                              L'u',
-                              wchar_t(kHex[(unit >> 12) & 0xF]),
-                              wchar_t(kHex[(unit >> 8) & 0xF]),
-                              wchar_t(kHex[(unit >> 4) & 0xF]),
-                              wchar_t(kHex[unit & 0xF])};
-    text.append(escape, 6);
+    *p++ = Char('\\');
+    *p++ = Char('u');
+    *p++ = Char(kHex[(unit >> 12) & 0xF]);
+    *p++ = Char(kHex[(unit >> 8) & 0xF]);
+    *p++ = Char(kHex[(unit >> 4) & 0xF]);
+    *p++ = Char(kHex[unit & 0xF]);
+    return p;
 }
 
-// The two-character escape of c, or 0 when c has none.
-wchar_t ShortEscape(uint32_t c) {
-    switch (c) {
-    case 0x08:
-        return L'b';
-    case 0x09:
-        return L't';
-    case 0x0A:
-        return L'n';
-    case 0x0C:
-        return L'f';
-    case 0x0D:
-        return L'r';
-    case 0x22:
-        return L'"';
-    case 0x2F:
-        return L'/';
-    case 0x5C:
-        return L'\\';
-    default:
-        return 0;
+template <typename Char> Char* PutAsciiEscape(Char* p, uint32_t c) {
+    const char e = kEscapes[c];
+    if (e == 'u')
+        return PutUnicodeEscape(p, c);
+    *p++ = Char('\\');
+    *p++ = Char(e);
+    return p;
+}
+
+// A character from U+0080 up: itself in a wide text, its bytes in UTF-8; surrogates and values above
+// U+10FFFF escaped.
+wchar_t* PutNonAscii(wchar_t* p, uint32_t c) {
+    if (IsSurrogate(c))
+        return PutUnicodeEscape(p, c);
+    if (c > kMaxCodePoint)
+        return PutUnicodeEscape(p, kReplacementCharacter);
+    *p++ = static_cast<wchar_t>(c);
+    return p;
+}
+
+char* PutNonAscii(char* p, uint32_t c) {
+    if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (IsSurrogate(c)) {
+        p = PutUnicodeEscape(p, c);
+    } else if (c < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c <= kMaxCodePoint) {
+        *p++ = static_cast<char>(0xF0 | (c >> 18));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        p = PutUnicodeEscape(p, kReplacementCharacter);
     }
+    return p;
 }
 
-bool NeedsEscape(uint32_t c) {
-    return c < 0x20 || c == 0x22 || c == 0x2F || c == 0x5C || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
+template <typename Char> void PutString(OutputBuffer<Char>& out, std::wstring_view string) {
+    Char* p = out.Reserve(string.size() * kMaxUnitsPerCharacter + kQuotes);
+    *p++ = Char('"');
+    for (const wchar_t w : string) {
+        const auto c = static_cast<uint32_t>(w);
+        if (c >= 0x80)
+            p = PutNonAscii(p, c);
+        else if (kEscapes[c] == 0)
+            *p++ = static_cast<Char>(c);
+        else
+            p = PutAsciiEscape(p, c);
+    }
+    *p++ = Char('"');
+    out.Commit(p);
 }
 
-void AppendInteger(std::wstring& text, int64_t v) {
-    char buf[24];
+template <typename Char> void PutInteger(OutputBuffer<Char>& out, int64_t v) {
+    char buf[kMaxNumberLength];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    AppendAscii(text, buf, res.ptr);
+    out.PutAscii(buf, static_cast<size_t>(res.ptr - buf));
 }
 
-void WriteText(const Value& v, std::wstring& text);
-
-void WriteObject(const Value& v, std::wstring& text) {
-    text.push_back(L'{');
-    bool first = true;
-    v.ForEachItem([&](const std::wstring& key, const Value& member) {
-        if (!first)
-            text.push_back(L',');
-        first = false;
-        EscapeString(text, key);
-        text.push_back(L':');
-        WriteText(member, text);
-    });
-    text.push_back(L'}');
-}
-
-void WriteArray(const Value& v, std::wstring& text) {
-    text.push_back(L'[');
-    const size_t n = v.Size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i)
-            text.push_back(L',');
-        WriteText(v.ConstItem(i), text);
-    }
-    text.push_back(L']');
-}
-
-void WriteText(const Value& v, std::wstring& text) {
-    switch (v.GetType()) {
-    case ValueType::Literal:
-        switch (v.GetLiteral()) {
-        case Literal::Null:
-            text.append(L"null");
-            return;
-        case Literal::False:
-            text.append(L"false");
-            return;
-        case Literal::True:
-            text.append(L"true");
-            return;
-        default:
-            break;
-        }
-        break;
-    case ValueType::Object:
-        WriteObject(v, text);
-        return;
-    case ValueType::Array:
-        WriteArray(v, text);
-        return;
-    case ValueType::Integer:
-        AppendInteger(text, v.AsInt64());
-        return;
-    case ValueType::Double:
-        AppendDouble(text, v.AsDouble());
-        return;
-    case ValueType::String:
-        EscapeString(text, v.AsString());
-        return;
-    default:
-        break;
-    }
-    throw Exception("JSON value undefined: cannot generate text representation");
-}
-
-} // namespace
-
-void EscapeString(std::wstring& text, std::wstring_view string) {
-    text.push_back(L'"');
-    size_t runStart = 0;
-    for (size_t i = 0; i < string.size(); ++i) {
-        const auto c = static_cast<uint32_t>(string[i]);
-        if (!NeedsEscape(c))
-            continue;
-        text.append(string.substr(runStart, i - runStart));
-        runStart = i + 1;
-        if (const wchar_t e = ShortEscape(c)) {
-            text.push_back(L'\\');
-            text.push_back(e);
-        } else {
-            AppendUnicodeEscape(text, c > 0x10FFFF ? 0xFFFD : c);
-        }
-    }
-    text.append(string.substr(runStart));
-    text.push_back(L'"');
-}
-
-void AppendDouble(std::wstring& text, double value) {
-    if (!std::isfinite(value)) {
-        text.append(L"null");
-        return;
-    }
+// The "%#.6g" form of a finite double in the "C" locale, with a 0 after a bare point; returns its end.
+char* FormatDouble(char* out, double value) {
     // The digits and exponent of the e-style form decide the layout, as printf's g conversion does.
-    char sci[32];
+    char sci[kMaxNumberLength];
     const auto res =
         std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, kSignificantDigits - 1);
     const char* p = sci;
@@ -170,34 +178,140 @@ void AppendDouble(std::wstring& text, double value) {
     std::from_chars(*p == '+' ? p + 1 : p, res.ptr, exponent);
 
     if (negative)
-        text.push_back(L'-');
+        *out++ = '-';
     if (exponent < -4 || exponent >= kSignificantDigits) {
-        text.push_back(wchar_t(digits[0]));
-        text.push_back(L'.');
-        AppendAscii(text, digits + 1, digits + kSignificantDigits);
-        text.push_back(L'e');
-        text.push_back(exponent < 0 ? L'-' : L'+');
+        *out++ = digits[0];
+        *out++ = '.';
+        out = std::copy(digits + 1, digits + kSignificantDigits, out);
+        *out++ = 'e';
+        *out++ = exponent < 0 ? '-' : '+';
         const int magnitude = exponent < 0 ? -exponent : exponent;
         if (magnitude < 10)
-            text.push_back(L'0');
-        AppendInteger(text, magnitude);
+            *out++ = '0';
+        out = std::to_chars(out, out + kMaxNumberLength, magnitude).ptr;
     } else if (exponent < 0) {
-        text.append(L"0.");
-        text.append(static_cast<size_t>(-exponent - 1), L'0');
-        AppendAscii(text, digits, digits + kSignificantDigits);
+        *out++ = '0';
+        *out++ = '.';
+        out = std::fill_n(out, -exponent - 1, '0');
+        out = std::copy(digits, digits + kSignificantDigits, out);
     } else {
-        const size_t before = static_cast<size_t>(exponent) + 1;
-        AppendAscii(text, digits, digits + before);
-        text.push_back(L'.');
+        const int before = exponent + 1;
+        out = std::copy(digits, digits + before, out);
+        *out++ = '.';
         if (before == kSignificantDigits)
-            text.push_back(L'0'); // never a bare point: 123456.0, not 123456.
+            *out++ = '0'; // never a bare point: 123456.0, not 123456.
         else
-            AppendAscii(text, digits + before, digits + kSignificantDigits);
+            out = std::copy(digits + before, digits + kSignificantDigits, out);
     }
+    return out;
+}
+
+template <typename Char> void PutDouble(OutputBuffer<Char>& out, double value) {
+    if (!std::isfinite(value)) {
+        out.PutLiteral("null");
+        return;
+    }
+    char buf[kMaxNumberLength];
+    out.PutAscii(buf, static_cast<size_t>(FormatDouble(buf, value) - buf));
+}
+
+template <typename Char> class Writer {
+public:
+    explicit Writer(std::basic_string<Char>& text) : _out(text) {}
+
+    void Write(const Value& v) {
+        switch (v.GetType()) {
+        case ValueType::Literal:
+            _WriteLiteral(v.GetLiteral());
+            return;
+        case ValueType::Object:
+            _WriteObject(v);
+            return;
+        case ValueType::Array:
+            _WriteArray(v);
+            return;
+        case ValueType::Integer:
+            PutInteger(_out, v.AsInt64());
+            return;
+        case ValueType::Double:
+            PutDouble(_out, v.AsDouble());
+            return;
+        case ValueType::String:
+            PutString(_out, v.AsString());
+            return;
+        default:
+            _ThrowUndefined();
+        }
+    }
+
+private:
+    [[noreturn]] static void _ThrowUndefined() {
+        throw Exception("JSON value undefined: cannot generate text representation");
+    }
+
+    void _WriteLiteral(Literal literal) {
+        switch (literal) {
+        case Literal::Null:
+            _out.PutLiteral("null");
+            return;
+        case Literal::False:
+            _out.PutLiteral("false");
+            return;
+        case Literal::True:
+            _out.PutLiteral("true");
+            return;
+        default:
+            _ThrowUndefined();
+        }
+    }
+
+    void _WriteObject(const Value& v) {
+        _out.Put('{');
+        bool first = true;
+        v.ForEachItem([&](const std::wstring& key, const Value& member) {
+            if (!first)
+                _out.Put(',');
+            first = false;
+            PutString(_out, key);
+            _out.Put(':');
+            Write(member);
+        });
+        _out.Put('}');
+    }
+
+    void _WriteArray(const Value& v) {
+        _out.Put('[');
+        const size_t n = v.Size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i)
+                _out.Put(',');
+            Write(v.ConstItem(i));
+        }
+        _out.Put(']');
+    }
+
+    OutputBuffer<Char> _out;
+};
+
+} // namespace
+
+void EscapeString(std::wstring& text, std::wstring_view string) {
+    OutputBuffer<wchar_t> out(text);
+    PutString(out, string);
+}
+
+void AppendDouble(std::wstring& text, double value) {
+    OutputBuffer<wchar_t> out(text);
+    PutDouble(out, value);
 }
 
 std::wstring& Value::ToText(std::wstring& text) const {
-    WriteText(*this, text);
+    Writer<wchar_t>(text).Write(*this);
+    return text;
+}
+
+std::string& Value::ToUtf8Text(std::string& text) const {
+    Writer<char>(text).Write(*this);
     return text;
 }
 

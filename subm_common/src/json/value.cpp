@@ -1,5 +1,6 @@
 #include "json/value.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace JSON {
@@ -8,9 +9,14 @@ namespace {
 constexpr size_t kGrowthStep = 16;
 
 // Raises the capacity to the next multiple of the growth step above count.
-void GrowInSteps(std::vector<Value>& items, size_t count) {
+template <typename T> void GrowInSteps(std::vector<T>& items, size_t count) {
     if (items.capacity() <= count)
         items.reserve((count / kGrowthStep + 1) * kGrowthStep);
+}
+
+bool SameKey(std::wstring_view a, std::wstring_view b) {
+    const Utf16KeyLess less;
+    return !less(a, b) && !less(b, a);
 }
 
 } // namespace
@@ -26,8 +32,11 @@ Value& Value::operator=(const Value& other) {
 void Value::Reset() {
     _type = ValueType::Undefined;
     _literal = Literal::None;
+    _keyOrderSorted = true;
+    _orderedMembers = 0;
     _string.clear();
-    _keyIndex.clear();
+    _sharedString.reset();
+    _keyOrder.clear();
     _members.clear();
     _elements.clear();
     _double = 0.0;
@@ -43,11 +52,13 @@ void Value::_BecomeType(ValueType type) {
 
 void Value::SetString(const std::wstring& text) {
     _BecomeType(ValueType::String);
+    _sharedString.reset();
     _string = text;
 }
 
 void Value::SetString(const wchar_t* text) {
     _BecomeType(ValueType::String);
+    _sharedString.reset();
     _string = KeyView(text);
 }
 
@@ -86,16 +97,122 @@ Value& Value::_ItemByKey(std::wstring_view key) {
         _type = ValueType::Object;
     else if (_type != ValueType::Object)
         throw Exception("access object{} item for non-object object");
-    auto it = _keyIndex.lower_bound(key);
-    if (it != _keyIndex.end() && !_keyIndex.key_comp()(key, it->first)) {
-        if (it->second >= _members.size())
+    _SortKeyOrder();
+    const size_t at = _LowerBound(key);
+    if (at < _OrderSize() && !Utf16KeyLess()(key, _members[_OrderAt(at)].Key())) {
+        if (_OrderAt(at) >= _members.size())
             throw Exception("object not found in object{} for item access");
-        return _members[it->second];
+        return _members[_OrderAt(at)].value;
     }
+    const bool staysOrdered =
+        _keyOrder.empty() && _orderedMembers == _members.size() && at == _orderedMembers;
+    if (!staysOrdered)
+        _WriteOutKeyOrder();
     GrowInSteps(_members, _members.size());
-    _members.emplace_back();
-    _keyIndex.emplace_hint(it, std::wstring(key), _members.size() - 1);
-    return _members.back();
+    _members.push_back(Member{std::wstring(key), nullptr, Value()});
+    if (staysOrdered) {
+        ++_orderedMembers;
+        return _members.back().value;
+    }
+    _keyOrder.insert(_keyOrder.begin() + static_cast<ptrdiff_t>(at),
+                     static_cast<uint32_t>(_members.size() - 1));
+    return _members.back().value;
+}
+
+size_t Value::_LowerBound(std::wstring_view key) const {
+    const Utf16KeyLess less;
+    size_t low = 0;
+    size_t count = _OrderSize();
+    while (count > 0) {
+        const size_t half = count / 2;
+        if (less(_members[_OrderAt(low + half)].Key(), key)) {
+            low += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return low;
+}
+
+void Value::_WriteOutKeyOrder() {
+    if (!_keyOrder.empty() || _orderedMembers == 0)
+        return;
+    _keyOrder.resize(_orderedMembers);
+    for (uint32_t pos = 0; pos < _orderedMembers; ++pos)
+        _keyOrder[pos] = pos;
+    _orderedMembers = 0;
+}
+
+const Value::Member* Value::_FindMember(std::wstring_view key) const {
+    if (!_keyOrderSorted) {
+        // Positions ascend here, so the last match is the member that holds the key.
+        for (auto it = _keyOrder.rbegin(); it != _keyOrder.rend(); ++it) {
+            if (*it < _members.size() && SameKey(_members[*it].Key(), key))
+                return &_members[*it];
+        }
+        return nullptr;
+    }
+    const size_t at = _LowerBound(key);
+    if (at == _OrderSize() || Utf16KeyLess()(key, _members[_OrderAt(at)].Key()))
+        return nullptr;
+    if (_OrderAt(at) >= _members.size())
+        throw Exception("object not found in object{} for item access");
+    return &_members[_OrderAt(at)];
+}
+
+Value::Member& Value::_AppendMember() {
+    return _members.emplace_back();
+}
+
+void Value::_IndexLastMember() {
+    const auto pos = static_cast<uint32_t>(_members.size() - 1);
+    if (_keyOrder.empty() && _orderedMembers == pos &&
+        (pos == 0 || Utf16KeyLess()(_members[pos - 1].Key(), _members[pos].Key()))) {
+        ++_orderedMembers;
+        return;
+    }
+    _WriteOutKeyOrder();
+    if (_keyOrderSorted && !_keyOrder.empty()) {
+        const std::wstring& last = _members[_keyOrder.back()].Key();
+        const std::wstring& key = _members[pos].Key();
+        if (Utf16KeyLess()(key, last)) {
+            _keyOrderSorted = false;
+        } else if (!Utf16KeyLess()(last, key)) {
+            _keyOrder.back() = pos; // a repeated key moves to the later member
+            return;
+        }
+    }
+    _keyOrder.push_back(pos);
+}
+
+void Value::_SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order) {
+    const Utf16KeyLess less;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return less(members[a].Key(), members[b].Key()); });
+    // Of equal keys, stable order leaves the latest member last: keep only that one.
+    size_t kept = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && !less(members[order[i]].Key(), members[order[i + 1]].Key()))
+            continue;
+        order[kept++] = order[i];
+    }
+    order.resize(kept);
+}
+
+void Value::_SortKeyOrder() {
+    if (_keyOrderSorted)
+        return;
+    _SortPositions(_members, _keyOrder);
+    _keyOrderSorted = true;
+}
+
+const std::vector<uint32_t>& Value::_EnumerationOrder(std::vector<uint32_t>& scratch) const {
+    if (_keyOrderSorted)
+        return _keyOrder;
+    scratch = _keyOrder;
+    _SortPositions(_members, scratch);
+    return scratch;
 }
 
 Value& Value::_ItemByIndex(size_t index) {
@@ -117,12 +234,10 @@ const Value& Value::_ConstItemByKey(std::wstring_view key) const {
         throw Exception("access object{} item for non-object object");
     if (_members.empty())
         throw Exception("access item in empty object{}");
-    const auto it = _keyIndex.find(key);
-    if (it == _keyIndex.end())
+    const Member* member = _FindMember(key);
+    if (!member)
         throw Exception("key not found in object{} for item access");
-    if (it->second >= _members.size())
-        throw Exception("object not found in object{} for item access");
-    return _members[it->second];
+    return member->value;
 }
 
 const Value& Value::_ConstItemByIndex(size_t index) const {
@@ -138,12 +253,8 @@ const Value* Value::_FindItem(std::wstring_view key) const {
         throw Exception("access object{} item for non-object object");
     if (_members.empty())
         return nullptr;
-    const auto it = _keyIndex.find(key);
-    if (it == _keyIndex.end())
-        return nullptr;
-    if (it->second >= _members.size())
-        throw Exception("object not found in object{} for item access");
-    return &_members[it->second];
+    const Member* member = _FindMember(key);
+    return member ? &member->value : nullptr;
 }
 
 void Value::_CheckEnumerable() const {
@@ -151,7 +262,7 @@ void Value::_CheckEnumerable() const {
         throw Exception("enumerate object{} items for non-object object");
 }
 
-const Value& Value::_MemberForEnumeration(size_t pos) const {
+const Value::Member& Value::_MemberForEnumeration(uint32_t pos) const {
     if (pos >= _members.size())
         throw Exception("object not found in object{} for enumeration");
     return _members[pos];
@@ -172,7 +283,7 @@ size_t Value::ItemCount() const {
 const std::wstring& Value::AsString() const {
     if (_type != ValueType::String)
         throw Exception("access 'wstring' value for non-string object");
-    return _string;
+    return _sharedString ? *_sharedString : _string;
 }
 
 int32_t Value::AsInt() const {

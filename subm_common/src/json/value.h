@@ -5,10 +5,11 @@
 
 #include <concepts>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace JSON {
@@ -35,11 +36,11 @@ class ParsingBuilder;
 class Value {
 public:
     Value() = default;
-    Value(const Value& other) = default;
-    Value(Value&& other) noexcept = default;
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
     Value& operator=(const Value& other);
-    Value& operator=(Value&& other) noexcept = default;
-    virtual ~Value() = default;
+    Value& operator=(Value&& other) noexcept;
+    virtual ~Value();
 
     void Reset();
     ValueType GetType() const { return _type; }
@@ -74,16 +75,8 @@ public:
     Value* FindItem(const wchar_t* key) { return const_cast<Value*>(_FindItem(KeyView(key))); }
 
     // Calls f(key, member) once per member, in ascending key order.
-    template <typename F> void ForEachItem(F&& f) const {
-        _CheckEnumerable();
-        for (const auto& [key, pos] : _keyIndex)
-            f(key, _MemberForEnumeration(pos));
-    }
-    template <typename F> void ForEachItem(F&& f) {
-        _CheckEnumerable();
-        for (const auto& [key, pos] : _keyIndex)
-            f(key, const_cast<Value&>(_MemberForEnumeration(pos)));
-    }
+    template <typename F> void ForEachItem(F&& f) const;
+    template <typename F> void ForEachItem(F&& f);
 
     size_t Size() const;      // elements of an Array
     size_t ItemCount() const; // entries of an Object's members, keyless duplicates included
@@ -123,10 +116,13 @@ public:
     // Appends the compact JSON text of the value (members in ascending key order) and returns the text.
     // An Undefined node anywhere throws; what was appended before it stays.
     std::wstring& ToText(std::wstring& text) const;
+    // As ToText, in UTF-8: appends the bytes cmn::ToUtf8 gives for the text ToText writes.
+    std::string& ToUtf8Text(std::string& text) const;
 
 private:
     friend class ParsingBuilder;
-    using KeyIndex = std::map<std::wstring, size_t, Utf16KeyLess>;
+    template <typename Unit> friend class TextReader;
+    struct Member;
 
     static std::wstring_view KeyView(const wchar_t* key) {
         return key ? std::wstring_view(key) : std::wstring_view();
@@ -146,7 +142,24 @@ private:
     const Value& _ConstItemByIndex(size_t index) const;
     const Value* _FindItem(std::wstring_view key) const;
     void _CheckEnumerable() const;
-    const Value& _MemberForEnumeration(size_t pos) const;
+    const Member& _MemberForEnumeration(uint32_t pos) const;
+    // The key order to enumerate: _keyOrder, or its sorted form in scratch while keys wait for sorting.
+    const std::vector<uint32_t>& _EnumerationOrder(std::vector<uint32_t>& scratch) const;
+    // The key order's length and its entries, from _keyOrder or from the leading members.
+    size_t _OrderSize() const { return _keyOrder.empty() ? _orderedMembers : _keyOrder.size(); }
+    uint32_t _OrderAt(size_t i) const { return _keyOrder.empty() ? static_cast<uint32_t>(i) : _keyOrder[i]; }
+    // Writes the key order of the leading members out into _keyOrder, for changes they cannot express.
+    void _WriteOutKeyOrder();
+    // Position in the key order of the first key not less than key.
+    size_t _LowerBound(std::wstring_view key) const;
+    const Member* _FindMember(std::wstring_view key) const;
+
+    // For the builders: a new member at the end, and the index entry for its key once the key is set.
+    Member& _AppendMember();
+    void _IndexLastMember();
+    // Brings keys indexed out of order into ascending order, a repeated key keeping its last member.
+    void _SortKeyOrder();
+    static void _SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order);
 
     // Reads the member with the key through read, or gives the default on any failure.
     template <typename T, typename Read>
@@ -161,13 +174,55 @@ private:
 
     ValueType _type = ValueType::Undefined;
     Literal _literal = Literal::None;
+    // False while keys added by a builder are indexed out of order; reads then sort a copy.
+    bool _keyOrderSorted = true;
+    // While _keyOrder is empty: the key order is members 0 to _orderedMembers - 1 as they stand (their
+    // keys ascend, each once), the usual case of a parsed text and one that costs no index.
+    uint32_t _orderedMembers = 0;
     std::wstring _string;
-    KeyIndex _keyIndex;
-    std::vector<Value> _members;
+    // A string text that members of one parse share; when set, it stands in for _string.
+    std::shared_ptr<const std::wstring> _sharedString;
+    std::vector<Member> _members;    // in the order added; an earlier duplicate stays without index entry
+    std::vector<uint32_t> _keyOrder; // member positions in ascending key order, or empty as above
     std::vector<Value> _elements;
     double _double = 0.0;
     int64_t _int64 = 0;
 };
+
+struct Value::Member {
+    const std::wstring& Key() const { return sharedKey ? *sharedKey : key; }
+
+    std::wstring key;
+    // A key text that members of one parse share; when set, it stands in for key.
+    std::shared_ptr<const std::wstring> sharedKey;
+    Value value;
+};
+
+inline Value::Value(const Value& other) = default;
+inline Value::Value(Value&& other) noexcept = default;
+inline Value& Value::operator=(Value&& other) noexcept = default;
+inline Value::~Value() = default;
+
+template <typename F> void Value::ForEachItem(F&& f) const {
+    _CheckEnumerable();
+    if (_keyOrder.empty()) {
+        for (uint32_t pos = 0; pos < _orderedMembers; ++pos) {
+            const Member& member = _MemberForEnumeration(pos);
+            f(member.Key(), member.value);
+        }
+        return;
+    }
+    std::vector<uint32_t> scratch;
+    for (const uint32_t pos : _EnumerationOrder(scratch)) {
+        const Member& member = _MemberForEnumeration(pos);
+        f(member.Key(), member.value);
+    }
+}
+
+template <typename F> void Value::ForEachItem(F&& f) {
+    std::as_const(*this).ForEachItem(
+        [&](const std::wstring& key, const Value& member) { f(key, const_cast<Value&>(member)); });
+}
 
 static_assert(std::is_nothrow_move_constructible_v<Value>);
 

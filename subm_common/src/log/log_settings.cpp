@@ -2,7 +2,6 @@
 
 #include "json/parsing_builder.h"
 #include "json/value.h"
-#include "text/utf8.h"
 
 namespace {
 
@@ -67,6 +66,6 @@ std::string LogSettingsText(const LogSettings& s) {
         states.Item(i++).Item(entry.id).SetBool(entry.enabled);
     if (s.logStates.empty())
         states.Item(0).Item(kNoStreamId).SetBool(false);
-    std::wstring text;
-    return cmn::ToUtf8(root.ToText(text));
+    std::string text;
+    return root.ToUtf8Text(text);
 }

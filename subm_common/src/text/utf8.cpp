@@ -46,35 +46,6 @@ char* Encode(char* out, char32_t c, size_t length) {
     return out;
 }
 
-// Decodes one character at text[pos], advancing pos; false on any invalid or cut-off sequence.
-bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& c) {
-    const auto lead = static_cast<uint8_t>(text[pos++]);
-    if (lead < 0x80) {
-        c = lead;
-        return true;
-    }
-    size_t extra;
-    char32_t min;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1, min = 0x80, c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, min = 0x800, c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, min = 0x10000, c = lead & 0x07;
-    } else {
-        return false;
-    }
-    if (text.size() - pos < extra)
-        return false;
-    for (size_t i = 0; i < extra; ++i) {
-        const auto b = static_cast<uint8_t>(text[pos++]);
-        if ((b & 0xC0) != 0x80)
-            return false;
-        c = (c << 6) | (b & 0x3F);
-    }
-    return c >= min && c <= kMaxCodePoint && !IsSurrogate(c);
-}
-
 // The code point written for w: a surrogate becomes U+FFFD, or stays (and so cannot be encoded) when strict.
 char32_t CodePointOf(wchar_t w, bool strict) {
     const auto c = static_cast<char32_t>(w);
@@ -111,6 +82,34 @@ std::string ToUtf8Strict(std::wstring_view text) {
 
 std::string ToUtf8(const wchar_t* text) {
     return text ? ToUtf8(std::wstring_view(text)) : std::string();
+}
+
+bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& c) {
+    const auto lead = static_cast<uint8_t>(text[pos++]);
+    if (lead < 0x80) {
+        c = lead;
+        return true;
+    }
+    size_t extra;
+    char32_t min;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1, min = 0x80, c = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2, min = 0x800, c = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3, min = 0x10000, c = lead & 0x07;
+    } else {
+        return false;
+    }
+    if (text.size() - pos < extra)
+        return false;
+    for (size_t i = 0; i < extra; ++i) {
+        const auto b = static_cast<uint8_t>(text[pos++]);
+        if ((b & 0xC0) != 0x80)
+            return false;
+        c = (c << 6) | (b & 0x3F);
+    }
+    return c >= min && c <= kMaxCodePoint && !IsSurrogate(c);
 }
 
 std::wstring FromUtf8(std::string_view text) {

@@ -17,5 +17,8 @@ std::string ToUtf8Strict(std::wstring_view text);
 // U+10FFFF converts to the empty text.
 std::wstring FromUtf8(std::string_view text);
 std::wstring FromUtf8(const char* text);
+// Decodes the character at text[pos] (pos below the size) as FromUtf8 does and advances pos past it;
+// false on a sequence that FromUtf8 refuses.
+bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& c);
 
 } // namespace cmn

@@ -124,6 +124,8 @@ TEST(JsonWriter, DoublesIgnoreProcessLocale) {
     v.Item(0).SetDouble(1.5);
     v.ToText(text);
     std::setlocale(LC_ALL, "C");
+    // Later locale loads must not search the removed folder (glibc keeps that search path, a leak).
+    unsetenv("LOCPATH");
     std::filesystem::remove_all(dir);
     if (!set || std::string(printed) != "1,5")
         GTEST_SKIP() << "no locale with a decimal comma";
@@ -209,6 +211,40 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"LoneLow", L"a" + std::wstring(1, wchar_t(0xDC00)), L"\"a\\uDC00\""},
                     EscapeCase{"NotUnicode", std::wstring(1, wchar_t(0x110000)), L"\"\\uFFFD\""}),
     [](const auto& info) { return info.param.name; });
+
+class JsonUtf8Writer : public testing::TestWithParam<EscapeCase> {};
+
+// The UTF-8 writer gives the bytes of the wide text converted, for strings and keys alike.
+TEST_P(JsonUtf8Writer, MatchesConvertedWideText) {
+    Value v;
+    v.Item(GetParam().string).Item(0).SetString(GetParam().string);
+    v.Item(L"n").SetDouble(0.25);
+    std::string utf8 = "before:";
+    EXPECT_EQ(v.ToUtf8Text(utf8), "before:" + cmn::ToUtf8(Text(v)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonUtf8Writer,
+    testing::Values(EscapeCase{"Plain", L"abc", L""},
+                    EscapeCase{"Escapes", L"\"\\/\b\t\n\f\r\x01\x1F\x7F", L""},
+                    EscapeCase{"Nul", std::wstring(1, wchar_t(0)), L""},
+                    EscapeCase{"TwoByte", L"\u00E9\u07FF\u0080", L""},
+                    EscapeCase{"ThreeByte", L"\u0800\u0416\uFFFF", L""},
+                    EscapeCase{"FourByte",
+                               std::wstring{wchar_t(0x10000), wchar_t(0x1F600), wchar_t(0x10FFFF)}, L""},
+                    EscapeCase{"Surrogates", std::wstring{wchar_t(0xD800), L'a', wchar_t(0xDFFF)}, L""},
+                    EscapeCase{"NotUnicode", std::wstring{wchar_t(0x110000), wchar_t(-1)}, L""},
+                    EscapeCase{"Long", std::wstring(5000, L'\u0416') + std::wstring(3000, L'\n'), L""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(JsonWriter, Utf8UndefinedThrowsAndKeepsWhatWasWritten) {
+    Value v;
+    v.Item(L"a").SetString(std::wstring(1000, L'x'));
+    v.Item(L"k");
+    std::string text = "x";
+    EXPECT_THROW(v.ToUtf8Text(text), JSON::Exception);
+    EXPECT_EQ(text, "x{\"a\":\"" + std::string(1000, 'x') + "\",\"k\":");
+}
 
 TEST(JsonWriter, LoneSurrogateKeepsDocumentConvertible) {
     Value v;

@@ -1,5 +1,7 @@
 #include "json/value.h"
 
+#include "json/key_order.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -141,6 +143,38 @@ TEST(JsonValue, KeysAboveBmpSortAsSurrogatePairs) {
                                   L";";
     EXPECT_EQ(KeysInOrder(v), expected);
 }
+
+struct KeyPair {
+    std::wstring less;
+    std::wstring greater;
+};
+
+class JsonKeyOrder : public testing::TestWithParam<KeyPair> {};
+
+TEST_P(JsonKeyOrder, OrdersByUtf16Units) {
+    const JSON::Utf16KeyLess less;
+    EXPECT_TRUE(less(GetParam().less, GetParam().greater));
+    EXPECT_FALSE(less(GetParam().greater, GetParam().less));
+    EXPECT_FALSE(less(GetParam().less, GetParam().less));
+}
+
+std::wstring Chars(std::initializer_list<uint32_t> codes) {
+    std::wstring text;
+    for (const uint32_t c : codes)
+        text.push_back(static_cast<wchar_t>(c));
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JsonKeyOrder,
+                         testing::Values(KeyPair{L"", L"a"}, KeyPair{L"a", L"b"}, KeyPair{L"ab", L"abc"},
+                                         KeyPair{L"B", L"a"}, KeyPair{L"ab", L"b"},
+                                         KeyPair{L"x\u0416", L"x\uFFFF"},
+                                         KeyPair{Chars({'x', 0xD7FF}), Chars({'x', 0x1F600})},
+                                         KeyPair{Chars({'x', 0x1F600}), Chars({'x', 0xE000})},
+                                         KeyPair{Chars({0x1F600}), Chars({0x1F601})},
+                                         KeyPair{Chars({0x1F600, 'a'}), Chars({0x1F600, 'b'})},
+                                         KeyPair{Chars({0x10000}), Chars({0x10FFFF})},
+                                         KeyPair{Chars({0x1F600}), Chars({0x1F600, 0})}));
 
 TEST(JsonValue, TypedReadsCheckRange) {
     Value v;

@@ -2,7 +2,6 @@
 
 #include "net/json/json_msg_common.h"
 #include "text/format.h"
-#include "text/utf8.h"
 
 #include <algorithm>
 #include <atomic>
@@ -80,8 +79,8 @@ ErrInfo JsonMsg::ToPacket(Packet& packet, bool request, size_t maxSize) const {
             return serialized;
         if (request)
             value.Item(L"req").SetInt(1);
-        std::wstring text;
-        const std::string utf8 = cmn::ToUtf8(value.ToText(text));
+        std::string utf8;
+        value.ToUtf8Text(utf8);
         if (utf8.empty())
             return err.SetErrStr(L"Can not deserialize msg");
         const uint64_t needed = utf8.size() + 1 + _attachment.size();

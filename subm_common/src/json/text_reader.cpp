@@ -1,0 +1,476 @@
+#include "json/text_reader.h"
+
+#include "cmn/dcheck.h"
+#include "json/code_units.h"
+#include "json/decimal_number.h"
+#include "json/parser.h"
+#include "text/utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+namespace JSON {
+namespace {
+
+constexpr uint32_t kMaxCodePoint = 0x10FFFF;
+constexpr uint32_t kFirstNonAscii = 0x80;
+constexpr uint32_t kUnicodeEscapeDigits = 4;
+// Room made for the children of a container when it opens, as the parsing builder does.
+constexpr size_t kInitialChildren = 4;
+
+constexpr bool IsBlank(uint32_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+constexpr bool IsDigit(uint32_t c) {
+    return c >= '0' && c <= '9';
+}
+
+// Bytes that stand for themselves in a string: printable ASCII other than quotation mark and backslash.
+constexpr std::array<bool, 256> MakePlainTable() {
+    std::array<bool, 256> t{};
+    for (uint32_t c = 0x20; c < kFirstNonAscii; ++c)
+        t[c] = c != '"' && c != '\\';
+    return t;
+}
+constexpr std::array<bool, 256> kPlainByte = MakePlainTable();
+
+// Wide units that stand for themselves in a string: no surrogates, nothing above U+10FFFF.
+constexpr bool IsPlainWide(uint32_t c) {
+    return c < kFirstNonAscii ? kPlainByte[c] : c < 0xD800 || (c > 0xDFFF && c <= kMaxCodePoint);
+}
+
+// Characters of one string on their way into a wide text: a high surrogate waits for its low half and
+// the two become one character, as in the per-unit parser.
+class StringSink {
+public:
+    explicit StringSink(std::wstring& out) : _out(out) {}
+
+    // False on a character no wide text may hold.
+    bool Put(uint32_t c) {
+        if (_pendingHigh != 0) {
+            if (IsLowSurrogate(c)) {
+                _out.push_back(static_cast<wchar_t>(JoinSurrogates(_pendingHigh, c)));
+                _pendingHigh = 0;
+                return true;
+            }
+            Flush();
+        }
+        if (IsHighSurrogate(c))
+            _pendingHigh = c;
+        else if (c > kMaxCodePoint)
+            return false;
+        else
+            _out.push_back(static_cast<wchar_t>(c));
+        return true;
+    }
+
+    template <typename Unit> void PutRun(const Unit* begin, const Unit* end) {
+        Flush();
+        if constexpr (std::is_same_v<Unit, wchar_t>) {
+            _out.append(begin, static_cast<size_t>(end - begin));
+        } else {
+            const size_t old = _out.size();
+            _out.resize(old + static_cast<size_t>(end - begin));
+            wchar_t* p = _out.data() + old;
+            for (const Unit* u = begin; u != end; ++u)
+                *p++ = static_cast<wchar_t>(static_cast<unsigned char>(*u));
+        }
+    }
+
+    void Flush() {
+        if (_pendingHigh != 0)
+            _out.push_back(static_cast<wchar_t>(_pendingHigh));
+        _pendingHigh = 0;
+    }
+
+private:
+    std::wstring& _out;
+    uint32_t _pendingHigh = 0;
+};
+
+// Texts too long to be held inline that one parse meets more than once: the second and later
+// strings or keys with the same text share one copy instead of each allocating its own. A small
+// fixed table; texts that find no free slot are held on their own.
+class SharedTexts {
+public:
+    // Makes own or shared hold the text: shared when the same text was taken before.
+    void Take(const std::wstring& text, std::wstring& own, std::shared_ptr<const std::wstring>& shared) {
+        if (text.size() <= kInlineUnits) {
+            own = text;
+            return;
+        }
+        const size_t hash = _Hash(text);
+        for (size_t probe = 0; probe < kMaxProbes; ++probe) {
+            Slot& slot = _slots[(hash + probe) & (kSlots - 1)];
+            if (slot.text.data() == nullptr) {
+                own = text;
+                // The first holder's heap text: moving the holder keeps it in place.
+                slot.hash = hash;
+                slot.text = own;
+                return;
+            }
+            if (slot.hash == hash && slot.text == text) {
+                if (!slot.shared) {
+                    slot.shared = std::make_shared<const std::wstring>(text);
+                    slot.text = *slot.shared;
+                }
+                shared = slot.shared;
+                return;
+            }
+        }
+        own = text;
+    }
+
+private:
+    // A cheap hash from the length and a few units: equal texts are compared in full anyway.
+    static size_t _Hash(std::wstring_view text) {
+        constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+        const size_t n = text.size();
+        DCHECK(n >= 2);
+        const auto unit = [&](size_t at) { return static_cast<uint64_t>(static_cast<uint32_t>(text[at])); };
+        const uint64_t mixed = (uint64_t{n} << 56) ^ (unit(0) << 40) ^ (unit(1) << 28) ^ (unit(n / 2) << 14) ^
+                               (unit(n - 2) << 7) ^ unit(n - 1);
+        return static_cast<size_t>((mixed * kMultiplier) >> 32);
+    }
+
+    static constexpr size_t kSlots = 64; // a power of two
+    static constexpr size_t kMaxProbes = 8;
+    // Shorter texts fit into the string object itself in the usual library: nothing to save there.
+    static constexpr size_t kInlineUnits = 3;
+
+    struct Slot {
+        size_t hash = 0;
+        std::wstring_view text;
+        std::shared_ptr<const std::wstring> shared;
+    };
+    std::array<Slot, kSlots> _slots;
+};
+
+} // namespace
+
+// Recursive descent over the whole text. Every path that the per-unit parser would refuse, or that
+// this reader does not take on (a NUL unit, nesting past the limit), gives false.
+template <typename Unit> class TextReader {
+public:
+    TextReader(const Unit* begin, const Unit* end, TextEnd textEnd)
+        : _p(begin), _end(end), _textEnd(textEnd) {}
+
+    // True when the text begins with one whole value (after blanks); Rest then holds what follows.
+    bool ReadDocument(Value& v) {
+        _SkipBlanks();
+        if (_p == _end)
+            return false;
+        const uint32_t c = _Unit();
+        if (c != '-' && !IsDigit(c))
+            return _ReadValue(v);
+        // A top-level number is finished by the blank after it, or by the end of a message.
+        if (!_ReadNumber(v))
+            return false;
+        if (_p == _end)
+            return _textEnd == TextEnd::Terminated;
+        return IsBlank(_Unit());
+    }
+
+    const Unit* Rest() const { return _p; }
+
+private:
+    uint32_t _Unit() const { return static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(*_p)); }
+
+    void _SkipBlanks() {
+        while (_p != _end && IsBlank(_Unit()))
+            ++_p;
+    }
+
+    // Skips blanks and takes the next unit; false at the end of the text.
+    bool _NextToken(uint32_t& c) {
+        _SkipBlanks();
+        if (_p == _end)
+            return false;
+        c = _Unit();
+        ++_p;
+        return true;
+    }
+
+    bool _ReadValue(Value& v) {
+        switch (_Unit()) {
+        case '"':
+            ++_p;
+            v._type = ValueType::String;
+            return _ReadSharedString(v._string, v._sharedString);
+        case '{':
+            return _ReadObject(v);
+        case '[':
+            return _ReadArray(v);
+        case 't':
+            return _ReadLiteral(v, "true", Literal::True);
+        case 'f':
+            return _ReadLiteral(v, "false", Literal::False);
+        case 'n':
+            return _ReadLiteral(v, "null", Literal::Null);
+        default:
+            return _ReadNumber(v);
+        }
+    }
+
+    bool _Open() {
+        ++_p;
+        return ++_depth <= Parser::kMaxDepth;
+    }
+
+    bool _ReadObject(Value& v) {
+        if (!_Open())
+            return false;
+        v._type = ValueType::Object;
+        uint32_t c;
+        if (!_NextToken(c))
+            return false;
+        if (c == '}')
+            return --_depth, true;
+        v._members.reserve(kInitialChildren);
+        for (;;) {
+            if (c != '"')
+                return false;
+            Value::Member& member = v._AppendMember();
+            if (!_ReadSharedString(member.key, member.sharedKey))
+                return false;
+            v._IndexLastMember();
+            if (!_NextToken(c) || c != ':')
+                return false;
+            _SkipBlanks();
+            if (_p == _end || !_ReadValue(member.value) || !_NextToken(c))
+                return false;
+            if (c == '}')
+                break;
+            if (c != ',' || !_NextToken(c))
+                return false;
+        }
+        v._SortKeyOrder();
+        --_depth;
+        return true;
+    }
+
+    bool _ReadArray(Value& v) {
+        if (!_Open())
+            return false;
+        v._type = ValueType::Array;
+        _SkipBlanks();
+        if (_p == _end)
+            return false;
+        if (_Unit() == ']') {
+            ++_p;
+            return --_depth, true;
+        }
+        v._elements.reserve(kInitialChildren);
+        for (;;) {
+            uint32_t c;
+            if (!_ReadValue(v._elements.emplace_back()) || !_NextToken(c))
+                return false;
+            if (c == ']')
+                break;
+            _SkipBlanks();
+            if (c != ',' || _p == _end)
+                return false;
+        }
+        --_depth;
+        return true;
+    }
+
+    bool _ReadLiteral(Value& v, const char* word, Literal kind) {
+        for (; *word; ++word, ++_p) {
+            if (_p == _end || _Unit() != static_cast<unsigned char>(*word))
+                return false;
+        }
+        v._type = ValueType::Literal;
+        v._literal = kind;
+        return true;
+    }
+
+    // Digits into m; false on overflow.
+    bool _ReadDigits(uint64_t& m, uint64_t extra, uint32_t& count) {
+        for (; _p != _end && IsDigit(_Unit()); ++_p, ++count) {
+            if (!AccumulateDigit(m, _Unit() - '0', extra) || count == UINT32_MAX)
+                return false;
+        }
+        return true;
+    }
+
+    bool _ReadExponent(DecimalNumber& n) {
+        for (; _p != _end; ++_p) {
+            const uint32_t c = _Unit();
+            if (c == '-') {
+                n.exponentNegative = true;
+            } else if (IsDigit(c)) {
+                if (!AccumulateDigit(n.exponent, c - '0', 0))
+                    return false;
+                n.exponentDigits = 1;
+            } else if (c != '+') {
+                break;
+            }
+        }
+        return n.exponentDigits != 0;
+    }
+
+    // Reads a number up to the unit after it, which is left for the caller.
+    bool _ReadNumber(Value& v) {
+        DecimalNumber n;
+        if (_Unit() == '-') {
+            n.negative = true;
+            if (++_p == _end)
+                return false;
+        }
+        const uint32_t first = _Unit();
+        if (!IsDigit(first))
+            return false;
+        ++_p;
+        if (first != '0') {
+            n.integer = first - '0';
+            uint32_t count = 0;
+            if (!_ReadDigits(n.integer, n.negative ? 1 : 0, count))
+                return false;
+        }
+        if (_p != _end && _Unit() == '.') {
+            ++_p;
+            if (!_ReadDigits(n.fraction, 0, n.fractionDigits) || n.fractionDigits == 0)
+                return false;
+        }
+        if (_p != _end && (_Unit() == 'e' || _Unit() == 'E')) {
+            ++_p;
+            if (!_ReadExponent(n))
+                return false;
+        }
+        if (n.fractionDigits == 0 && n.exponentDigits == 0) {
+            v._type = ValueType::Integer;
+            v._int64 = static_cast<int64_t>(n.negative ? 0 - n.integer : n.integer);
+            return true;
+        }
+        v._type = ValueType::Double;
+        return DecimalToDouble(n, v._double);
+    }
+
+    // The character of an escape, the backslash already taken.
+    bool _ReadEscape(uint32_t& c) {
+        if (_p == _end)
+            return false;
+        const uint32_t letter = _Unit();
+        ++_p;
+        if (letter != 'u') {
+            c = ShortEscapeUnit(letter);
+            return c != 0;
+        }
+        if (_end - _p < static_cast<ptrdiff_t>(kUnicodeEscapeDigits))
+            return false;
+        c = 0;
+        for (uint32_t i = 0; i < kUnicodeEscapeDigits; ++i, ++_p) {
+            const int digit = HexValue(_Unit());
+            if (digit < 0)
+                return false;
+            c = c * 16 + static_cast<uint32_t>(digit);
+        }
+        return true;
+    }
+
+    // A character that is neither plain nor quotation mark nor backslash.
+    bool _ReadOther(StringSink& sink) {
+        const uint32_t c = _Unit();
+        if (c < 0x20)
+            return false;
+        if constexpr (std::is_same_v<Unit, wchar_t>) {
+            ++_p;
+            return sink.Put(c);
+        } else {
+            size_t pos = 0;
+            char32_t decoded;
+            if (!cmn::DecodeUtf8(std::string_view(_p, static_cast<size_t>(_end - _p)), pos, decoded))
+                return false;
+            _p += pos;
+            return sink.Put(decoded);
+        }
+    }
+
+    bool _IsPlain() const {
+        if constexpr (std::is_same_v<Unit, wchar_t>)
+            return IsPlainWide(_Unit());
+        else
+            return kPlainByte[_Unit()];
+    }
+
+    // Reads a string into own, or into shared when the parse met its text before.
+    bool _ReadSharedString(std::wstring& own, std::shared_ptr<const std::wstring>& shared) {
+        _scratch.clear();
+        if (!_ReadString(_scratch))
+            return false;
+        _sharedTexts.Take(_scratch, own, shared);
+        return true;
+    }
+
+    // Reads a string into out (the reused scratch text, which keeps its room), the opening quotation
+    // mark already taken.
+    bool _ReadString(std::wstring& out) {
+        StringSink sink(out);
+        for (;;) {
+            const Unit* run = _p;
+            while (_p != _end && _IsPlain())
+                ++_p;
+            if (_p != run)
+                sink.PutRun(run, _p);
+            if (_p == _end)
+                return false;
+            const uint32_t c = _Unit();
+            if (c == '"') {
+                ++_p;
+                sink.Flush();
+                return true;
+            }
+            if (c == '\\') {
+                ++_p;
+                uint32_t escaped;
+                if (!_ReadEscape(escaped) || !sink.Put(escaped))
+                    return false;
+            } else if (!_ReadOther(sink)) {
+                return false;
+            }
+        }
+    }
+
+    const Unit* _p;
+    const Unit* _end;
+    TextEnd _textEnd;
+    uint32_t _depth = 0;
+    std::wstring _scratch;
+    SharedTexts _sharedTexts;
+};
+
+namespace {
+
+bool IsValidUtf8(std::string_view text) {
+    size_t pos = 0;
+    char32_t c;
+    while (pos < text.size()) {
+        if (static_cast<unsigned char>(text[pos]) < kFirstNonAscii)
+            ++pos;
+        else if (!cmn::DecodeUtf8(text, pos, c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadWholeText(std::wstring_view text, TextEnd end, Value& value) {
+    value.Reset();
+    TextReader<wchar_t> reader(text.data(), text.data() + text.size(), end);
+    return reader.ReadDocument(value);
+}
+
+bool ReadWholeUtf8(std::string_view text, TextEnd end, Value& value) {
+    value.Reset();
+    const char* endOfText = text.data() + text.size();
+    TextReader<char> reader(text.data(), endOfText, end);
+    return reader.ReadDocument(value) &&
+           IsValidUtf8(std::string_view(reader.Rest(), static_cast<size_t>(endOfText - reader.Rest())));
+}
+
+} // namespace JSON

@@ -1,0 +1,120 @@
+#include "json/parser.h"
+#include "json/parsing_builder.h"
+#include "json/stream_parser.h"
+#include "json/value.h"
+#include "text/utf8.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using JSON::Value;
+
+// The text of the value, or the exception's text where a node is Undefined.
+std::wstring Written(const Value& v) {
+    std::wstring text;
+    try {
+        v.ToText(text);
+    } catch (const JSON::Exception& e) {
+        text += L"!" + cmn::FromUtf8(e.what());
+    }
+    return text;
+}
+
+bool ParseUnitByUnit(const std::wstring& text, Value& v) {
+    JSON::ParsingBuilder builder(&v);
+    JSON::Parser parser(&builder);
+    return Parse::ParseString(parser, text);
+}
+
+class JsonWholeText : public testing::TestWithParam<const char*> {};
+
+TEST_P(JsonWholeText, SameResultAsUnitByUnit) {
+    const std::string utf8 = GetParam();
+    const std::wstring wide = cmn::FromUtf8(utf8);
+    Value units, fromUtf8, fromWide;
+    const bool parsed = ParseUnitByUnit(wide, units);
+    EXPECT_EQ(JSON::ParseUtf8Text(utf8, &fromUtf8), parsed);
+    EXPECT_EQ(JSON::ParseText(wide, &fromWide), parsed);
+    EXPECT_EQ(Written(fromUtf8), Written(units));
+    EXPECT_EQ(Written(fromWide), Written(units));
+    if (units.GetType() == JSON::ValueType::Object) {
+        EXPECT_EQ(fromUtf8.ItemCount(), units.ItemCount());
+        EXPECT_EQ(fromWide.ItemCount(), units.ItemCount());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonWholeText,
+    testing::Values("{\"b\":1,\"a\":2,\"B\":3,\"a\":4,\"c\":5,\"a\":6}", "{\"a\":1,\"a\":2,\"a\":3} ",
+                    "[1,2.5,-0,1e5-3,true,false,null,\"\\u00e9\\/\\n\"]", "{\"a\":[1,{\"z\":0,\"y\":1},[]]",
+                    "{\"k\":\"\\uD83D\\uDE00\\uD83D x\\uDC00\"}", "[\"\xF0\x9F\x98\x80\xD0\x9F\"]", "5", "5 ",
+                    "[01]", "[1,]", "{\"a\":1,}", "\"a\" \xC3", "[\"a\"] \xE2\x82", "{\"a\" 1}",
+                    "[9223372036854775808]", "[-9223372036854775808]", "[0.1234567890123456789012]",
+                    "[\"tab\there\"]", "{\"b\":{\"d\":1,\"c\":2},\"a\":[tru]}",
+                    // Repeated long keys and strings, a duplicate key among them, a failure after them.
+                    "[{\"Partner\":\"Listen\",\"Partner\":\"Listen\"},{\"Partner\":\"Listen\"}]",
+                    "[{\"State\":\"Listen\"},{\"State\":\"Listen\",\"Listen\":\"State\"},{\"State\":x}]"));
+
+// Cells of a list repeat their keys and many of their strings: the reader holds each such text once,
+// and a value changed later stays apart from the others.
+TEST(JsonWholeText, RepeatedTextsShareOneCopy) {
+    std::string list = "[";
+    constexpr int kCells = 200; // more distinct texts than the reader keeps track of
+    for (int i = 0; i < kCells; ++i)
+        list += std::string(i ? "," : "") + "{\"Status\":\"Connected\",\"Name\":\"cell " + std::to_string(i) +
+                "\"}";
+    list += "]";
+    Value v;
+    ASSERT_TRUE(JSON::ParseUtf8Text(list, &v));
+    const std::wstring& first = v.ConstItem(0).ConstItem(L"Status").AsString();
+    EXPECT_EQ(&v.ConstItem(kCells - 1).ConstItem(L"Status").AsString(),
+              &v.ConstItem(1).ConstItem(L"Status").AsString());
+    Value copy = v;
+    copy.Item(1).Item(L"Status").SetString(L"Lost");
+    v.Item(2).Item(L"Status").SetString(L"Gone");
+    for (int i = 0; i < kCells; ++i) {
+        EXPECT_EQ(v.ConstItem(i).ConstItem(L"Name").AsString(), L"cell " + std::to_wstring(i));
+        EXPECT_EQ(copy.ConstItem(i).ConstItem(L"Status").AsString(), i == 1 ? L"Lost" : L"Connected");
+        EXPECT_EQ(v.ConstItem(i).ConstItem(L"Status").AsString(), i == 2 ? L"Gone" : L"Connected");
+    }
+    EXPECT_EQ(first, L"Connected");
+    Value units;
+    ASSERT_TRUE(ParseUnitByUnit(cmn::FromUtf8(list), units));
+    units.Item(2).Item(L"Status").SetString(L"Gone");
+    EXPECT_EQ(Written(v), Written(units));
+}
+
+TEST(JsonWholeText, ObjectOpenWithKeysOutOfOrderReadsInKeyOrder) {
+    Value v;
+    JSON::ParsingBuilder builder(&v);
+    JSON::Parser parser(&builder);
+    for (wchar_t c : std::wstring(L"{\"b\":1,\"a\":2,\"b\":3,\"c\":"))
+        ASSERT_TRUE(parser.Feed(c));
+    EXPECT_EQ(v.ConstItem(L"b").AsInt(), 3);
+    EXPECT_EQ(v.ConstItem(L"a").AsInt(), 2);
+    std::wstring keys;
+    v.ForEachItem([&](const std::wstring& key, const Value&) { keys += key; });
+    EXPECT_EQ(keys, L"abc");
+    EXPECT_EQ(v.ItemCount(), 4u);
+}
+
+TEST(JsonWholeText, SplitterMessageEndsANumber) {
+    JSON::StreamParser splitter(nullptr);
+    const char stream[] = "7\0{\"b\":2,\"a\":1}\0[1,\0";
+    splitter.SetUtf8Stream(stream, sizeof stream - 1);
+    ErrInfo error = ERR_INFO("JsonWholeText");
+    const Value* v = splitter.GetNext(error);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->AsInt(), 7);
+    v = splitter.GetNext(error);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(Written(*v), L"{\"a\":1,\"b\":2}");
+    EXPECT_TRUE(error.IsOk());
+    EXPECT_EQ(splitter.GetNext(error), nullptr);
+    EXPECT_FALSE(error.IsOk());
+    error.SetChecked();
+}
+
+} // namespace
