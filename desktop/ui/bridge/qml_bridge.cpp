@@ -1,6 +1,7 @@
 #include "bridge/qml_bridge.h"
 
 #include "brain/desktop_brain.h"
+#include "bridge/audio_device_list.h"
 #include "cmn/dcheck.h"
 #include "controller/desktop_events.h"
 #include "media/audio_device_lists.h"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QTextStream>
-#include <QVariantMap>
 #include <QtGlobal>
 #include <utility>
 
@@ -184,27 +184,11 @@ void QmlBridge::requestNewSelfIntercomState(const QString& abonent_id, int abone
                                                                          VoiceRequest(voice_state)));
 }
 
-QVariantList QmlBridge::_deviceList(bool input) const {
-    std::vector<Media::AudioDevice> devices;
-    if (input)
-        Media::GetInputDevices(devices, *_deviceHints);
-    else
-        Media::GetOutputDevices(devices, *_deviceHints);
-    QVariantList list;
-    for (const Media::AudioDevice& device : devices) {
-        QVariantMap entry;
-        entry.insert(QStringLiteral("name"), QString::fromStdWString(device.Name));
-        entry.insert(QStringLiteral("id"), QString::number(device.Id));
-        list.append(entry);
-    }
-    return list;
-}
-
 QVariantList QmlBridge::getInputAudioDevices() const {
-    return _deviceList(true);
+    return AudioDeviceList(true, *_deviceHints);
 }
 QVariantList QmlBridge::getOutputAudioDevices() const {
-    return _deviceList(false);
+    return AudioDeviceList(false, *_deviceHints);
 }
 
 QString QmlBridge::qtVersionDetails() const {

@@ -124,7 +124,6 @@ signals:
     void rtpStreamStateChanged();
 
 private:
-    QVariantList _deviceList(bool input) const;
     void _loadLicenseText();
     void _applyAudioConfig(const AudioConfig& record);
     void _applyAppWindowProperties(const AppWindowProperties& record);

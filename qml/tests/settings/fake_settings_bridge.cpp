@@ -1,6 +1,6 @@
 #include "fake_settings_bridge.h"
 
-#include "media/audio_device_lists.h"
+#include "bridge/audio_device_list.h"
 #include "records/desktop_config.h"
 #include "records/user_preferences.h"
 
@@ -72,28 +72,12 @@ void FakeSettingsBridge::resetSettingsFromStorage() {
         Qt::QueuedConnection);
 }
 
-QVariantList FakeSettingsBridge::_DeviceList(bool input) const {
-    std::vector<Media::AudioDevice> devices;
-    if (input)
-        Media::GetInputDevices(devices, _deviceHints);
-    else
-        Media::GetOutputDevices(devices, _deviceHints);
-    QVariantList list;
-    for (const Media::AudioDevice& device : devices) {
-        QVariantMap entry;
-        entry.insert(QStringLiteral("name"), QString::fromStdWString(device.Name));
-        entry.insert(QStringLiteral("id"), QString::number(device.Id));
-        list.append(entry);
-    }
-    return list;
-}
-
 QVariantList FakeSettingsBridge::getInputAudioDevices() const {
-    return _DeviceList(true);
+    return BrvDesktop::AudioDeviceList(true, _deviceHints);
 }
 
 QVariantList FakeSettingsBridge::getOutputAudioDevices() const {
-    return _DeviceList(false);
+    return BrvDesktop::AudioDeviceList(false, _deviceHints);
 }
 
 QString FakeSettingsBridge::thirdPartyLicenseLgplV3() const {

@@ -53,7 +53,6 @@ signals:
 
 private:
     static void _Copy(const BrvDesktop::Ui::Settings& from, BrvDesktop::Ui::Settings& to);
-    QVariantList _DeviceList(bool input) const;
 
     mutable test::FixedDeviceHints _deviceHints;
     BrvDesktop::Ui::Settings _settings;
