@@ -5,7 +5,6 @@
 #include "records/user_preferences.h"
 
 #include <QtCore/QMetaObject>
-#include <QtCore/QVariantMap>
 #include <vector>
 
 namespace QmlSettingsFakes {
