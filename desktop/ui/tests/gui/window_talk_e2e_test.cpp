@@ -19,6 +19,7 @@
 #include <QQuickWindow>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -152,7 +153,7 @@ protected:
 };
 
 TEST_F(WindowTalkE2eTest, TalkPressReachesEveryLinkOnce) {
-    StartBrain();
+    ASSERT_NO_FATAL_FAILURE(StartBrain());
     const std::wstring pressed = L"desk-2";
     const std::wstring after = L"desk-3";
     const int result = RunWindow([&] {
@@ -183,12 +184,13 @@ TEST_F(WindowTalkE2eTest, TalkPressReachesEveryLinkOnce) {
                 const JSON::Value* abonent = actions[0].FindItem(L"Abonent");
                 ASSERT_NE(abonent, nullptr);
                 EXPECT_EQ(abonent->GetString(L"Id", L""), AbonentUniq());
+                EXPECT_EQ(actions[0].FindItem(L"Partner")->GetString(L"Type", L""), L"Abonent");
                 EXPECT_EQ(actions[0].GetString(L"SelfState", L""), dialog);
                 ids.push_back(actions[0].GetUInt(L"msg_id", 0));
             }
-        ASSERT_EQ(ids.size(), 2 * kNetworks);
+        ASSERT_EQ(ids.size(), servers.Both().size() * kNetworks);
         EXPECT_NE(ids[0], 0u);
-        EXPECT_EQ(std::count(ids.begin(), ids.end(), ids[0]), static_cast<long>(ids.size()));
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), ids[0]), static_cast<std::ptrdiff_t>(ids.size()));
     });
     EXPECT_EQ(result, 0);
 }
