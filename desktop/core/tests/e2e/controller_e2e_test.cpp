@@ -8,6 +8,7 @@
 #include "storage/typed_values.h"
 #include "support/fake_intercom_server.h"
 #include "support/hub_config.h"
+#include "support/intercom_server_pair.h"
 #include "support/log_capture.h"
 #include "support/net_test_support.h"
 #include "support/temp_dir.h"
@@ -27,14 +28,9 @@ namespace {
 using namespace BrvDesktop;
 using namespace Network::Brevant;
 using brvtest::FakeIntercomServer;
-
-BrvClient::AbonentJsonClientTimings FastTimings() {
-    BrvClient::AbonentJsonClientTimings timings;
-    timings.retryMs = 200;
-    timings.idleCheckPeriodMs = 200;
-    timings.peerIdleTimeoutMs = 20000; // the garbage test silences a server
-    return timings;
-}
+using desktoptest::ConnectMessage;
+using desktoptest::Dump;
+using desktoptest::Received;
 
 // The lists the brain hands on as list reset and list update events, kept until the end of the test.
 struct ListEvents {
@@ -63,10 +59,7 @@ BrevantCommon::ConversationInfo Cell(const std::wstring& id, const std::wstring&
 // on one port on both networks.
 class ControllerE2eTest : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(serverA.StartOnOnePort());
-        ASSERT_TRUE(serverB.StartOnOnePort());
-    }
+    void SetUp() override { ASSERT_TRUE(servers.Start()); }
     void TearDown() override {
         if (!brain)
             return;
@@ -79,24 +72,9 @@ protected:
     void StartBrain(const std::function<void(DesktopConfig&)>& edit = nullptr) {
         Core::BaseBrainConfig config = test::HubConfigIn(dir.WPath());
         DesktopBrainParts parts;
-        parts.createServerClient = [](Sync::IEventSender* owner, std::shared_ptr<Network::INetManager> m) {
-            return BrvClient::CreateAbonentJsonClient(owner, std::move(m), FastTimings());
-        };
+        desktoptest::UseFastServerClient(parts);
         brain = std::make_unique<DesktopBrain>(config, std::move(parts));
-        auto stored = Storage::GetValue<DesktopConfigValue>(*brain->_keyStorage, DesktopConfigKey());
-        ASSERT_NE(stored, nullptr);
-        auto c = std::make_shared<DesktopConfigValue>(*stored);
-        c->ServerIpAddrA1 = serverA.AddressText(0);
-        c->ServerIpAddrA2 = serverA.AddressText(1);
-        c->ServerJsonPortA = serverA.Port(0);
-        c->ServerIpAddrB1 = serverB.AddressText(0);
-        c->ServerIpAddrB2 = serverB.AddressText(1);
-        c->ServerJsonPortB = serverB.Port(0);
-        c->DesktopIpAddr1 = L"127.0.1.10";
-        c->DesktopIpAddr2 = L"127.0.2.10";
-        if (edit)
-            edit(*c);
-        brain->_keyStorage->Set(DesktopConfigKey(), c, nullptr);
+        servers.ConfigureBrain(*brain, edit);
         brain->Subscribe(Sync::kAbonentListResetEventId, [this](const Sync::Event& e) {
             std::lock_guard lock(lists.mutex);
             lists.resets.push_back(static_cast<const AbonentListResetEvent&>(e).List);
@@ -123,52 +101,16 @@ protected:
             return state && pred(*state);
         });
     }
-    // Every link of both servers has logged in.
-    bool WaitAllLoggedIn() {
-        for (FakeIntercomServer* server : {&serverA, &serverB})
-            if (!server->WaitFrameNamed(L"login", 2) || !server->WaitConnected(0) ||
-                !server->WaitConnected(1))
-                return false;
-        return nettest::WaitUntil(
-            [&] { return brain->GetServerClient()->GetConnectionsState(nullptr) == 4; });
-    }
-    // The frames of this name each network of the server got.
-    static std::vector<JSON::Value> Received(FakeIntercomServer& server, const std::wstring& name,
-                                             size_t network) {
-        std::vector<JSON::Value> found;
-        for (const auto& f : server.FramesNamed(name))
-            if (f.network == network)
-                found.push_back(f.frame.value);
-        return found;
-    }
-    static JsonMsgConnect ConnectMessage(uint32_t role) {
-        JsonMsgConnect message;
-        message.RtpPort = 7000;
-        message.SamplingRate = 16000;
-        message.RedundRole = role;
-        message.GainIn = {-6.5f};
-        message.RtpDelay = 40;
-        message.RtpDelayMax = 80;
-        message.Enabled = true;
-        return message;
-    }
+    bool WaitAllLoggedIn() { return servers.WaitAllLoggedIn(*brain->GetServerClient()); }
 
     test::TempDir dir;
     test::LogCapture log;
-    FakeIntercomServer serverA{L"A", {L"127.0.1.1", L"127.0.2.1"}, 200};
-    FakeIntercomServer serverB{L"B", {L"127.0.1.2", L"127.0.2.2"}, 200};
+    desktoptest::IntercomServerPair servers;
+    FakeIntercomServer& serverA = servers.a;
+    FakeIntercomServer& serverB = servers.b;
     ListEvents lists;
     std::unique_ptr<DesktopBrain> brain;
 };
-
-// What the server got apart from "idle", for failure messages.
-std::string Dump(FakeIntercomServer& server) {
-    std::string text;
-    for (const auto& f : server.Frames())
-        if (f.frame.Name() != L"idle")
-            text += std::to_string(f.network) + " " + f.frame.bytes + "\n";
-    return text;
-}
 
 bool HasLinkStates(const JSON::Value& v, int a1, int a2, int b1, int b2) {
     return v.GetInt(L"ConnectionStateA1", -1) == a1 && v.GetInt(L"ConnectionStateA2", -1) == a2 &&

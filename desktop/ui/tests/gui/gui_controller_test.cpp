@@ -6,6 +6,7 @@
 #include "model/abonents_list_model.h"
 #include "records/record_types.h"
 #include "storage/typed_values.h"
+#include "support/headless_qt.h"
 #include "support/hub_config.h"
 #include "support/log_capture.h"
 #include "support/qt_print.h"
@@ -26,15 +27,8 @@ namespace {
 
 using namespace BrvDesktop;
 
-// Headless, with the software renderer, whatever the calling shell sets.
-class HeadlessQt final : public testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_QUICK_BACKEND", "software");
-    }
-};
-[[maybe_unused]] testing::Environment* const kHeadlessQt = testing::AddGlobalTestEnvironment(new HeadlessQt);
+[[maybe_unused]] testing::Environment* const kHeadlessQt =
+    testing::AddGlobalTestEnvironment(new test::HeadlessQt);
 
 // A window bound to the bridge's geometry both ways, as the program's window is.
 constexpr char kWindowDocument[] = R"(import QtQuick 2.12
