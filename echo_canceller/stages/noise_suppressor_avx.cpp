@@ -27,6 +27,7 @@ struct AvxOps {
         return _mm256_cmp_pd(flags, _mm256_setzero_pd(), _CMP_NEQ_OQ);
     }
     static V Select(V mask, V a, V b) { return _mm256_blendv_pd(b, a, mask); }
+    static V Less(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
     static V Set(double x) { return _mm256_set1_pd(x); }
     static V Add(V a, V b) { return _mm256_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
@@ -44,6 +45,14 @@ struct AvxOps {
 };
 
 } // namespace
+
+int RemoveNoiseAvx(const NoiseRemovalBins& b, int bins) {
+    return VectorRemoveNoise<AvxOps>(b, bins);
+}
+
+int UpdateNoiseAvx(const NoiseUpdateBins& b, int bins) {
+    return VectorUpdateNoise<AvxOps>(b, bins);
+}
 
 int NoiseGainsAvx(const NoiseGainBins& b, int bins) {
     return VectorNoiseGains<AvxOps>(b, bins);

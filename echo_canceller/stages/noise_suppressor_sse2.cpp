@@ -30,6 +30,7 @@ struct Sse2Ops {
         return _mm_cmpneq_pd(_mm_cvtepi32_pd(x), _mm_setzero_pd());
     }
     static V Select(V mask, V a, V b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
+    static V Less(V a, V b) { return _mm_cmplt_pd(a, b); }
     static V Set(double x) { return _mm_set1_pd(x); }
     static V Add(V a, V b) { return _mm_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm_sub_pd(a, b); }
@@ -52,6 +53,14 @@ struct Sse2Ops {
 };
 
 } // namespace
+
+int RemoveNoiseSse2(const NoiseRemovalBins& b, int bins) {
+    return VectorRemoveNoise<Sse2Ops>(b, bins);
+}
+
+int UpdateNoiseSse2(const NoiseUpdateBins& b, int bins) {
+    return VectorUpdateNoise<Sse2Ops>(b, bins);
+}
 
 int NoiseGainsSse2(const NoiseGainBins& b, int bins) {
     return VectorNoiseGains<Sse2Ops>(b, bins);
