@@ -7,6 +7,7 @@
 // floor gain, a part of an estimate's step) has at most 47 bits, so doubles hold it exactly, and scaling
 // by a power of two and rounding to an integer stay exact: the forms agree with the scalar integer ones.
 
+#include "stages/double_ops.h"
 #include "stages/noise_suppressor.h"
 
 #include <cmath>
@@ -18,15 +19,6 @@ namespace {
 // Ops provides: V (doubles), kLanes, LoadInt16, LoadInt32, FlagsSet (a mask where a byte flag is not 0),
 // Select(mask, a, b), Less (a mask where a < b), Set, Add, Sub, Mul, Min, Max, Floor, StoreInt16 and
 // StoreInt32 (integral values in range).
-
-// Rounding half up, as the integer form's rounding shift does: the floor of the value plus one half.
-template <typename Ops> typename Ops::V RoundHalfUp(typename Ops::V v) {
-    return Ops::Floor(Ops::Add(v, Ops::Set(0.5)));
-}
-
-template <typename Ops> typename Ops::V Clamp32(typename Ops::V v) {
-    return Ops::Min(Ops::Max(v, Ops::Set(INT32_MIN)), Ops::Set(INT32_MAX));
-}
 
 template <typename Ops> int VectorRemoveNoise(const NoiseRemovalBins& b, int bins) {
     using V = typename Ops::V;
