@@ -172,6 +172,52 @@ INSTANTIATE_TEST_SUITE_P(EveryForm, NoiseGainsForms,
                              return std::string(info.param.name);
                          });
 
+class EchoFloorForms : public testing::TestWithParam<NoiseGainForm> {};
+
+// Every row in active and quiet frames, then (on x86) scales far beyond the rows', over random values
+// of the whole 32-bit range or of the usual size with the extremes at the start.
+TEST_P(EchoFloorForms, GiveTheScalarFormsValues) {
+    const NoiseGainForm c = GetParam();
+    if ((aec_GetCpuFeatures() & c.features) != c.features)
+        GTEST_SKIP() << "the processor lacks this form";
+    constexpr int kOddBins = 1021;
+    std::mt19937 rng(37);
+    for (int frame = 0; frame < 32; ++frame) {
+        const bool wide = frame % 2 == 0;
+        const std::vector<int32_t> echo = FormValues(rng, kOddBins, wide, 0);
+        std::vector<int32_t> mic = FormValues(rng, kOddBins, wide, 0);
+        std::reverse(mic.begin(), mic.end());
+        std::vector<int32_t> expected = FormValues(rng, kOddBins, wide, 0);
+        std::rotate(expected.begin(), expected.begin() + 2, expected.end());
+        std::vector<int32_t> work = expected;
+        const EchoRow& row = GetEchoRow(1 + frame % 7);
+        const bool active = frame % 4 < 2;
+        HoldEchoFloor(KernelFamily::Scalar, row, active, echo.data(), mic.data(), kOddBins, expected.data());
+        HoldEchoFloor(c.family, row, active, echo.data(), mic.data(), kOddBins, work.data());
+        ASSERT_EQ(work, expected) << "frame " << frame;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    for (const int64_t scale : {int64_t{1} << 21, int64_t{INT32_MAX}, -int64_t{INT32_MAX}}) {
+        const std::vector<int32_t> echo = FormValues(rng, kOddBins, true, 0);
+        const std::vector<int32_t> mic = FormValues(rng, kOddBins, true, 0);
+        std::vector<int32_t> expected(kOddBins, INT32_MIN), work(kOddBins, INT32_MIN);
+        EchoFloorScalar({echo.data(), mic.data(), scale, expected.data()}, 0, kOddBins);
+        const EchoFloorBins b{echo.data(), mic.data(), scale, work.data()};
+        EchoFloorScalar(
+            b, c.family == KernelFamily::Avx ? EchoFloorAvx(b, kOddBins) : EchoFloorSse2(b, kOddBins),
+            kOddBins);
+        ASSERT_EQ(work, expected) << "scale " << scale;
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, EchoFloorForms,
+                         testing::Values(NoiseGainForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
+                                         NoiseGainForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
+                         [](const testing::TestParamInfo<NoiseGainForm>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(EchoSuppression, RemovesTheScaledEstimateAndKeepsTheFloor) {
     const EchoRow& row = GetEchoRow(7);
     std::vector<int16_t> gains(kBins, 32767);
