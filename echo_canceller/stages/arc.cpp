@@ -12,7 +12,7 @@ constexpr int32_t kActiveRate = 163; // of 32768 per frame
 constexpr int32_t kQuietRate = 54;
 constexpr int32_t kGainOffset = 33;
 constexpr int32_t kRaisePerLevel = 600;
-constexpr int32_t kUnity = 4096; // Q12
+constexpr int32_t kUnity = 1 << kArcShift;
 
 } // namespace
 
@@ -39,9 +39,26 @@ void UpdateArcGains(const ArcPlanes& planes, const int16_t* filterGains, int bin
     }
 }
 
+void ArcScaleScalar(const int16_t* gain, int32_t* echo, int from, int to) {
+    for (int k = from; k < to; ++k)
+        echo[k] = Sat32((int64_t{echo[k]} * gain[k]) >> kArcShift);
+}
+
 void ScaleByArc(const ArcPlanes& planes, int bins, int32_t* echo) {
-    for (int k = 0; k < bins; ++k)
-        echo[k] = Sat32((int64_t{echo[k]} * planes.gain[k]) >> 12);
+    ScaleByArc(BestKernelFamily(), planes, bins, echo);
+}
+
+void ScaleByArc(KernelFamily family, const ArcPlanes& planes, int bins, int32_t* echo) {
+    int done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (family == KernelFamily::Avx)
+        done = ArcScaleAvx(planes.gain, echo, bins);
+    else if (family == KernelFamily::Sse2)
+        done = ArcScaleSse2(planes.gain, echo, bins);
+#else
+    (void)family;
+#endif
+    ArcScaleScalar(planes.gain, echo, done, bins);
 }
 
 } // namespace aec

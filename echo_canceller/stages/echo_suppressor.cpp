@@ -51,15 +51,33 @@ void SuppressEcho(const EchoRow& row, const int16_t* filterGains, const int32_t*
     }
 }
 
+void EchoFloorScalar(const EchoFloorBins& b, int from, int to) {
+    for (int k = from; k < to; ++k) {
+        const int64_t floor = std::min<int64_t>(b.mic[k], (b.echo[k] * b.scale) >> 15);
+        b.work[k] = Sat32(std::max<int64_t>(b.work[k], floor));
+    }
+}
+
 void HoldEchoFloor(const EchoRow& row, bool active, const int32_t* echo, const int32_t* mic, int bins,
                    int32_t* work) {
+    HoldEchoFloor(BestKernelFamily(), row, active, echo, mic, bins, work);
+}
+
+void HoldEchoFloor(KernelFamily family, const EchoRow& row, bool active, const int32_t* echo,
+                   const int32_t* mic, int bins, int32_t* work) {
     const int64_t factor = active ? row.factor2 : row.factor1;
     const int64_t floorGain = LogToMag(-(active ? row.floor2 : row.floor1)); // Q15
-    const int64_t scale = (factor * floorGain) >> 12;                        // Q15
-    for (int k = 0; k < bins; ++k) {
-        const int64_t floor = std::min<int64_t>(mic[k], (echo[k] * scale) >> 15);
-        work[k] = Sat32(std::max<int64_t>(work[k], floor));
-    }
+    const EchoFloorBins b{echo, mic, (factor * floorGain) >> 12, work};      // Q15
+    int done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (family == KernelFamily::Avx)
+        done = EchoFloorAvx(b, bins);
+    else if (family == KernelFamily::Sse2)
+        done = EchoFloorSse2(b, bins);
+#else
+    (void)family;
+#endif
+    EchoFloorScalar(b, done, bins);
 }
 
 } // namespace aec

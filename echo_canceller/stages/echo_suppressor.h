@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stages/kernel_family.h"
+
 #include <cstdint>
 
 // Removal of the echo estimate from the working magnitude, and the floor that keeps the residual near
@@ -26,7 +28,23 @@ void SuppressEcho(const EchoRow& row, const int16_t* filterGains, const int32_t*
 
 // Step 7: work is held at least at min(mic, echo x factor x 10^(-floor / 20)): floor 2 with factor 2 in
 // active frames, floor 1 with factor 1 otherwise.
+// The plain call runs the form the processor allows; every form gives the same values.
 void HoldEchoFloor(const EchoRow& row, bool active, const int32_t* echo, const int32_t* mic, int bins,
                    int32_t* work);
+void HoldEchoFloor(KernelFamily family, const EchoRow& row, bool active, const int32_t* echo,
+                   const int32_t* mic, int bins, int32_t* work);
+
+// The per-bin part of step 7 with the frame's floor scale (Q15) over bins from .. to - 1: a scalar form
+// and SSE2 and AVX forms; the vector forms do whole vectors of bins from bin 0 and return how many bins
+// they did. Present on x86 only; run them only where the processor has the instruction set.
+struct EchoFloorBins {
+    const int32_t* echo;
+    const int32_t* mic;
+    int64_t scale;
+    int32_t* work;
+};
+void EchoFloorScalar(const EchoFloorBins& b, int from, int to);
+int EchoFloorSse2(const EchoFloorBins& b, int bins);
+int EchoFloorAvx(const EchoFloorBins& b, int bins);
 
 } // namespace aec

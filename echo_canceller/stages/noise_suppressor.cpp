@@ -37,6 +37,33 @@ int64_t Scaled(int64_t estimate, int32_t factorQ12) {
     return ShiftRound(estimate * factorQ12, kNoiseFactorShift + kNoiseFraction);
 }
 
+// The forms of one per-bin pass: the vector form of the family runs first, the scalar one on the rest.
+template <typename Bins> struct NoiseForms {
+    void (*scalar)(const Bins& b, int from, int to);
+    int (*sse2)(const Bins& b, int bins);
+    int (*avx)(const Bins& b, int bins);
+};
+
+template <typename Bins>
+void RunNoiseForm(KernelFamily family, const NoiseForms<Bins>& forms, const Bins& b, int bins) {
+    int done = 0;
+    if (family == KernelFamily::Avx && forms.avx != nullptr)
+        done = forms.avx(b, bins);
+    else if (family == KernelFamily::Sse2 && forms.sse2 != nullptr)
+        done = forms.sse2(b, bins);
+    forms.scalar(b, done, bins);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+constexpr NoiseForms<NoiseRemovalBins> kRemovalForms{RemoveNoiseScalar, RemoveNoiseSse2, RemoveNoiseAvx};
+constexpr NoiseForms<NoiseUpdateBins> kUpdateForms{UpdateNoiseScalar, UpdateNoiseSse2, UpdateNoiseAvx};
+constexpr NoiseForms<NoiseGainBins> kGainForms{NoiseGainsScalar, NoiseGainsSse2, NoiseGainsAvx};
+#else
+constexpr NoiseForms<NoiseRemovalBins> kRemovalForms{RemoveNoiseScalar, nullptr, nullptr};
+constexpr NoiseForms<NoiseUpdateBins> kUpdateForms{UpdateNoiseScalar, nullptr, nullptr};
+constexpr NoiseForms<NoiseGainBins> kGainForms{NoiseGainsScalar, nullptr, nullptr};
+#endif
+
 } // namespace
 
 int NoiseBytes(int capBins) {
@@ -53,20 +80,38 @@ const NoiseRow& GetNoiseRow(int noiseSupp) {
     return kNoiseRows[static_cast<size_t>(std::clamp(noiseSupp, 0, 7))];
 }
 
+void RemoveNoiseScalar(const NoiseRemovalBins& b, int from, int to) {
+    for (int k = from; k < to; ++k)
+        b.work[k] = Sat32(std::max<int64_t>(0, b.mic[k] - Scaled(b.estimate[k], b.factorA)));
+}
+
 void RemoveNoise(const NoisePlanes& planes, const int32_t* mic, int bins, int16_t factorA, int32_t* work) {
-    for (int k = 0; k < bins; ++k)
-        work[k] = Sat32(std::max<int64_t>(0, mic[k] - Scaled(planes.estimate[k], factorA)));
+    RemoveNoise(BestKernelFamily(), planes, mic, bins, factorA, work);
+}
+
+void RemoveNoise(KernelFamily family, const NoisePlanes& planes, const int32_t* mic, int bins,
+                 int16_t factorA, int32_t* work) {
+    RunNoiseForm(family, kRemovalForms, NoiseRemovalBins{planes.estimate, mic, factorA, work}, bins);
+}
+
+void UpdateNoiseScalar(const NoiseUpdateBins& b, int from, int to) {
+    for (int k = from; k < to; ++k) {
+        const int64_t target = int64_t{b.mic[k]} << kNoiseFraction;
+        const int64_t diff = target - b.estimate[k];
+        const int32_t rate = diff < 0 ? b.down : b.up;
+        b.estimate[k] = Sat32(b.estimate[k] + ShiftRound(diff * rate, 15));
+    }
 }
 
 void UpdateNoiseEstimate(const NoisePlanes& planes, const int32_t* mic, int bins, NoiseCase c) {
+    UpdateNoiseEstimate(BestKernelFamily(), planes, mic, bins, c);
+}
+
+void UpdateNoiseEstimate(KernelFamily family, const NoisePlanes& planes, const int32_t* mic, int bins,
+                         NoiseCase c) {
     const NoiseRates& rates = c.fast ? kFastRates : kSlowRates;
     const int32_t up = c.quiet ? rates.quiet : rates.busy;
-    for (int k = 0; k < bins; ++k) {
-        const int64_t target = int64_t{mic[k]} << kNoiseFraction;
-        const int64_t diff = target - planes.estimate[k];
-        const int32_t rate = diff < 0 ? rates.down : up;
-        planes.estimate[k] = Sat32(planes.estimate[k] + ShiftRound(diff * rate, 15));
-    }
+    RunNoiseForm(family, kUpdateForms, NoiseUpdateBins{planes.estimate, mic, rates.down, up}, bins);
 }
 
 void NoiseGainsScalar(const NoiseGainBins& b, int from, int to) {
@@ -97,16 +142,7 @@ void ApplyNoiseGains(KernelFamily family, const NoisePlanes& planes, const Noise
     const int32_t floorGain = std::min(LogToMag(floorLevel), int32_t{32768}); // Q15
     const NoiseGainBins b{planes.estimate, planes.weight, presence, row.factorA,
                           row.factorB,     floorGain,     work};
-    NoiseGainsKernel vector = nullptr;
-#if defined(__x86_64__) || defined(__i386__)
-    if (family == KernelFamily::Avx)
-        vector = NoiseGainsAvx;
-    else if (family == KernelFamily::Sse2)
-        vector = NoiseGainsSse2;
-#else
-    (void)family;
-#endif
-    NoiseGainsScalar(b, vector != nullptr ? vector(b, bins) : 0, bins);
+    RunNoiseForm(family, kGainForms, b, bins);
 }
 
 } // namespace aec

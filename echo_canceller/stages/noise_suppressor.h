@@ -34,7 +34,10 @@ struct NoiseRow {
 const NoiseRow& GetNoiseRow(int noiseSupp);
 
 // Step 1: work = max(0, mic - noise x A).
+// The plain calls here run the form the processor allows; every form gives the same values.
 void RemoveNoise(const NoisePlanes& planes, const int32_t* mic, int bins, int16_t factorA, int32_t* work);
+void RemoveNoise(KernelFamily family, const NoisePlanes& planes, const int32_t* mic, int bins,
+                 int16_t factorA, int32_t* work);
 
 // Why the estimate moves as it does this frame.
 struct NoiseCase {
@@ -43,6 +46,8 @@ struct NoiseCase {
 };
 // Step 5: each estimate moves towards the microphone magnitude.
 void UpdateNoiseEstimate(const NoisePlanes& planes, const int32_t* mic, int bins, NoiseCase c);
+void UpdateNoiseEstimate(KernelFamily family, const NoisePlanes& planes, const int32_t* mic, int bins,
+                         NoiseCase c);
 
 // Step 8: the floor moves towards the row's floor for the frame, each weight towards factor B where the
 // bin's presence flag is set (else factor A), and work becomes the larger of work - weight x noise and
@@ -53,9 +58,31 @@ void ApplyNoiseGains(const NoisePlanes& planes, const NoiseRow& row, bool active
 void ApplyNoiseGains(KernelFamily family, const NoisePlanes& planes, const NoiseRow& row, bool active,
                      const uint8_t* presence, int bins, int32_t* work);
 
-// The per-bin part of step 8 with the frame's floor gain (Q15, at most 32768), over bins from .. to - 1.
-// A scalar form and SSE2 and AVX forms; the vector forms do whole vectors of bins from bin 0 and return
-// how many bins they did.
+// The per-bin parts of steps 1, 5 and 8 over bins from .. to - 1. Each has a scalar form and SSE2 and
+// AVX forms; the vector forms do whole vectors of bins from bin 0 and return how many bins they did.
+// Present on x86 only; run them only where the processor has the instruction set.
+struct NoiseRemovalBins {
+    const int32_t* estimate;
+    const int32_t* mic;
+    int16_t factorA;
+    int32_t* work;
+};
+void RemoveNoiseScalar(const NoiseRemovalBins& b, int from, int to);
+int RemoveNoiseSse2(const NoiseRemovalBins& b, int bins);
+int RemoveNoiseAvx(const NoiseRemovalBins& b, int bins);
+
+// The estimate's rates (Q15) where the microphone is below it (down) and elsewhere (up).
+struct NoiseUpdateBins {
+    int32_t* estimate;
+    const int32_t* mic;
+    int32_t down;
+    int32_t up;
+};
+void UpdateNoiseScalar(const NoiseUpdateBins& b, int from, int to);
+int UpdateNoiseSse2(const NoiseUpdateBins& b, int bins);
+int UpdateNoiseAvx(const NoiseUpdateBins& b, int bins);
+
+// Step 8 with the frame's floor gain (Q15, at most 32768).
 struct NoiseGainBins {
     const int32_t* estimate;
     int16_t* weight;
@@ -66,8 +93,6 @@ struct NoiseGainBins {
     int32_t* work;
 };
 void NoiseGainsScalar(const NoiseGainBins& b, int from, int to);
-using NoiseGainsKernel = int (*)(const NoiseGainBins& b, int bins);
-// Present on x86 only; run them only where the processor has the instruction set.
 int NoiseGainsSse2(const NoiseGainBins& b, int bins);
 int NoiseGainsAvx(const NoiseGainBins& b, int bins);
 

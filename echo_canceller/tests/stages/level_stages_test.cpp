@@ -1,3 +1,4 @@
+#include "platform/cpu_features.h"
 #include "stages/activity.h"
 #include "stages/arc.h"
 #include "stages/companding.h"
@@ -5,8 +6,10 @@
 #include "stages/nlp_attenuation.h"
 #include "stages/reference_detector.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -178,5 +181,52 @@ TEST(Arc, RaisesTheEchoEstimateWhereTheFilterGainIsHigh) {
     EXPECT_GT(echo[2], 4500);
     EXPECT_GT(echo[3], 7500);
 }
+
+struct ArcForm {
+    const char* name;
+    KernelFamily family;
+    uint32_t features; // what the processor must have
+};
+
+class ArcForms : public testing::TestWithParam<ArcForm> {};
+
+// Random estimates and gains over their whole ranges or of the usual size, over a count of bins that is
+// not a multiple of any vector's lanes, with the extremes of both at the start.
+TEST_P(ArcForms, GiveTheScalarFormsValues) {
+    const ArcForm c = GetParam();
+    if ((aec_GetCpuFeatures() & c.features) != c.features)
+        GTEST_SKIP() << "the processor lacks this form";
+    constexpr int kOddBins = 1021;
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int32_t> anyEcho(INT32_MIN, INT32_MAX);
+    std::uniform_int_distribution<int32_t> usualEcho(0, 50000);
+    std::uniform_int_distribution<int32_t> anyGain(INT16_MIN, INT16_MAX);
+    std::uniform_int_distribution<int32_t> usualGain(4096, 4 * 4096);
+    std::vector<unsigned char> bytes(static_cast<size_t>(ArcBytes(kOddBins)), 0);
+    const ArcPlanes planes = GetArcPlanes(bytes.data(), kOddBins);
+    const int32_t extremeEcho[] = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, 0, -1, 4095, -4097};
+    const int16_t extremeGain[] = {INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN, INT16_MAX, 1, 1, 1};
+    for (int frame = 0; frame < 20; ++frame) {
+        const bool wide = frame % 2 == 0;
+        std::vector<int32_t> echo(kOddBins);
+        for (int k = 0; k < kOddBins; ++k) {
+            echo[static_cast<size_t>(k)] = wide ? anyEcho(rng) : usualEcho(rng);
+            planes.gain[k] = static_cast<int16_t>(wide ? anyGain(rng) : usualGain(rng));
+        }
+        std::copy(std::begin(extremeEcho), std::end(extremeEcho), echo.begin());
+        std::copy(std::begin(extremeGain), std::end(extremeGain), planes.gain);
+        std::vector<int32_t> expected = echo;
+        ScaleByArc(KernelFamily::Scalar, planes, kOddBins, expected.data());
+        ScaleByArc(c.family, planes, kOddBins, echo.data());
+        ASSERT_EQ(echo, expected) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, ArcForms,
+                         testing::Values(ArcForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
+                                         ArcForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
+                         [](const testing::TestParamInfo<ArcForm>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

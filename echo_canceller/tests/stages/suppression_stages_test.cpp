@@ -4,6 +4,7 @@
 #include "stages/noise_suppressor.h"
 #include "stages/spectral_peaks.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -104,7 +105,113 @@ TEST_P(NoiseGainsForms, GiveTheScalarFormsValues) {
     }
 }
 
+// Random values over the whole 32-bit range or of the usual size, with the extremes at the start.
+std::vector<int32_t> FormValues(std::mt19937& rng, int count, bool wide, int shift) {
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+    std::uniform_int_distribution<int32_t> small(0, 5000);
+    std::vector<int32_t> v(static_cast<size_t>(count));
+    for (int32_t& x : v)
+        x = wide ? any(rng) : small(rng) << shift;
+    const int32_t extremes[] = {INT32_MAX, INT32_MIN, 0, -1, 1};
+    std::copy(std::begin(extremes), std::end(extremes), v.begin());
+    return v;
+}
+
+TEST_P(NoiseGainsForms, RemovalGivesTheScalarFormsValues) {
+    const NoiseGainForm c = GetParam();
+    if ((aec_GetCpuFeatures() & c.features) != c.features)
+        GTEST_SKIP() << "the processor lacks this form";
+    constexpr int kOddBins = 1021;
+    std::mt19937 rng(23);
+    std::vector<unsigned char> bytes(static_cast<size_t>(NoiseBytes(kOddBins)), 0);
+    const NoisePlanes planes = GetNoisePlanes(bytes.data(), kOddBins);
+    for (int frame = 0; frame < 40; ++frame) {
+        const bool wide = frame % 2 == 0;
+        const std::vector<int32_t> estimate = FormValues(rng, kOddBins, wide, kNoiseFraction);
+        std::copy(estimate.begin(), estimate.end(), planes.estimate);
+        std::vector<int32_t> mic = FormValues(rng, kOddBins, wide, 0);
+        std::reverse(mic.begin(), mic.end());
+        const int16_t factorA = frame % 5 == 4 ? INT16_MAX : GetNoiseRow(frame % 8).factorA;
+        std::vector<int32_t> expected(kOddBins, -7), work(kOddBins, -7);
+        RemoveNoise(KernelFamily::Scalar, planes, mic.data(), kOddBins, factorA, expected.data());
+        RemoveNoise(c.family, planes, mic.data(), kOddBins, factorA, work.data());
+        ASSERT_EQ(work, expected) << "frame " << frame;
+    }
+}
+
+TEST_P(NoiseGainsForms, EstimateUpdateGivesTheScalarFormsValues) {
+    const NoiseGainForm c = GetParam();
+    if ((aec_GetCpuFeatures() & c.features) != c.features)
+        GTEST_SKIP() << "the processor lacks this form";
+    constexpr int kOddBins = 1021;
+    std::mt19937 rng(29);
+    std::vector<unsigned char> bytesA(static_cast<size_t>(NoiseBytes(kOddBins)), 0), bytesB(bytesA.size(), 0);
+    const NoisePlanes scalar = GetNoisePlanes(bytesA.data(), kOddBins);
+    const NoisePlanes vector = GetNoisePlanes(bytesB.data(), kOddBins);
+    for (int frame = 0; frame < 40; ++frame) {
+        const bool wide = frame % 2 == 0;
+        // Estimates carried from frame to frame, replaced by fresh ones every fourth frame.
+        if (frame % 4 == 0) {
+            const std::vector<int32_t> estimate = FormValues(rng, kOddBins, wide, kNoiseFraction);
+            std::copy(estimate.begin(), estimate.end(), scalar.estimate);
+            std::copy(estimate.begin(), estimate.end(), vector.estimate);
+        }
+        std::vector<int32_t> mic = FormValues(rng, kOddBins, wide, 0);
+        std::reverse(mic.begin(), mic.end());
+        const NoiseCase nc{frame % 3 == 0, frame % 2 == 1};
+        UpdateNoiseEstimate(KernelFamily::Scalar, scalar, mic.data(), kOddBins, nc);
+        UpdateNoiseEstimate(c.family, vector, mic.data(), kOddBins, nc);
+        ASSERT_EQ(bytesB, bytesA) << "frame " << frame;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryForm, NoiseGainsForms,
+                         testing::Values(NoiseGainForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
+                                         NoiseGainForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
+                         [](const testing::TestParamInfo<NoiseGainForm>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class EchoFloorForms : public testing::TestWithParam<NoiseGainForm> {};
+
+// Every row in active and quiet frames, then (on x86) scales far beyond the rows', over random values
+// of the whole 32-bit range or of the usual size with the extremes at the start.
+TEST_P(EchoFloorForms, GiveTheScalarFormsValues) {
+    const NoiseGainForm c = GetParam();
+    if ((aec_GetCpuFeatures() & c.features) != c.features)
+        GTEST_SKIP() << "the processor lacks this form";
+    constexpr int kOddBins = 1021;
+    std::mt19937 rng(37);
+    for (int frame = 0; frame < 32; ++frame) {
+        const bool wide = frame % 2 == 0;
+        const std::vector<int32_t> echo = FormValues(rng, kOddBins, wide, 0);
+        std::vector<int32_t> mic = FormValues(rng, kOddBins, wide, 0);
+        std::reverse(mic.begin(), mic.end());
+        std::vector<int32_t> expected = FormValues(rng, kOddBins, wide, 0);
+        std::rotate(expected.begin(), expected.begin() + 2, expected.end());
+        std::vector<int32_t> work = expected;
+        const EchoRow& row = GetEchoRow(1 + frame % 7);
+        const bool active = frame % 4 < 2;
+        HoldEchoFloor(KernelFamily::Scalar, row, active, echo.data(), mic.data(), kOddBins, expected.data());
+        HoldEchoFloor(c.family, row, active, echo.data(), mic.data(), kOddBins, work.data());
+        ASSERT_EQ(work, expected) << "frame " << frame;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    for (const int64_t scale : {int64_t{1} << 21, int64_t{INT32_MAX}, -int64_t{INT32_MAX}}) {
+        const std::vector<int32_t> echo = FormValues(rng, kOddBins, true, 0);
+        const std::vector<int32_t> mic = FormValues(rng, kOddBins, true, 0);
+        std::vector<int32_t> expected(kOddBins, INT32_MIN), work(kOddBins, INT32_MIN);
+        EchoFloorScalar({echo.data(), mic.data(), scale, expected.data()}, 0, kOddBins);
+        const EchoFloorBins b{echo.data(), mic.data(), scale, work.data()};
+        EchoFloorScalar(
+            b, c.family == KernelFamily::Avx ? EchoFloorAvx(b, kOddBins) : EchoFloorSse2(b, kOddBins),
+            kOddBins);
+        ASSERT_EQ(work, expected) << "scale " << scale;
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, EchoFloorForms,
                          testing::Values(NoiseGainForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
                                          NoiseGainForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
                          [](const testing::TestParamInfo<NoiseGainForm>& info) {

@@ -1,0 +1,16 @@
+#include "stages/arc.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include "stages/arc_simd.h"
+#include "stages/double_ops_sse2.h"
+
+namespace aec {
+
+int ArcScaleSse2(const int16_t* gain, int32_t* echo, int bins) {
+    return VectorArcScale<Sse2Ops>(gain, echo, bins);
+}
+
+} // namespace aec
+
+#endif
