@@ -70,8 +70,9 @@ std::vector<float> Spoken(int rate, int voice) {
     const std::string out = (dir / "speech.wav").string();
     const std::string speak = std::string("espeak-ng -v ") + (voice == 0 ? "en-us -p 35" : "en-gb -p 70") +
                               " -s 165 -w '" + raw + "' '" + kSentences[voice % 2] + "' >/dev/null 2>&1";
+    // -R: the same dither on every run, so that the figures repeat.
     const std::string convert =
-        "sox '" + raw + "' -r " + std::to_string(rate) + " -c 1 -b 16 '" + out + "' >/dev/null 2>&1";
+        "sox -R '" + raw + "' -r " + std::to_string(rate) + " -c 1 -b 16 '" + out + "' >/dev/null 2>&1";
     std::vector<float> x;
     if (std::system(speak.c_str()) == 0 && std::system(convert.c_str()) == 0)
         x = ReadWave(out);
