@@ -1,11 +1,10 @@
 #include "brain/desktop_brain.h"
-#include "client/abonent_json_client.h"
 #include "messages/json_msg_setup.h"
 #include "messages/json_msg_simple.h"
 #include "records/record_types.h"
-#include "storage/typed_values.h"
 #include "support/fake_intercom_server.h"
 #include "support/hub_config.h"
+#include "support/intercom_server_pair.h"
 #include "support/net_test_support.h"
 #include "support/rtp_reflector.h"
 #include "support/temp_dir.h"
@@ -45,13 +44,6 @@ constexpr double kMaxPerMs = 1.5;
 const std::vector<std::wstring> kServerAHosts{L"127.0.1.1", L"127.0.2.1"};
 const std::vector<std::wstring> kServerBHosts{L"127.0.1.2", L"127.0.2.2"};
 const std::vector<std::wstring> kDesktopHosts{L"127.0.1.10", L"127.0.2.10"};
-
-BrvClient::AbonentJsonClientTimings FastTimings() {
-    BrvClient::AbonentJsonClientTimings timings;
-    timings.retryMs = 200;
-    timings.idleCheckPeriodMs = 200;
-    return timings;
-}
 
 // The microphone's signal: a steady tone, as float bytes in the virtual device's format.
 std::vector<uint8_t> ToneBytes() {
@@ -126,8 +118,7 @@ std::vector<SeenDatagram> OnNetwork(const std::vector<SeenDatagram>& all, size_t
 class VoiceE2eTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(serverA.StartOnOnePort());
-        ASSERT_TRUE(serverB.StartOnOnePort());
+        ASSERT_TRUE(servers.Start());
         ASSERT_TRUE(rtpA.IsOpen());
         rtpB = std::make_unique<RtpReflector>(kServerBHosts, rtpA.Port());
         ASSERT_TRUE(rtpB->IsOpen());
@@ -149,26 +140,12 @@ protected:
 
     void StartBrain() {
         DesktopBrainParts parts;
-        parts.createServerClient = [](Sync::IEventSender* owner, std::shared_ptr<Network::INetManager> m) {
-            return BrvClient::CreateAbonentJsonClient(owner, std::move(m), FastTimings());
-        };
+        desktoptest::UseFastServerClient(parts);
         parts.createAudioClient = [this]() -> std::unique_ptr<Media::IDesktopRtpAudioClient> {
             return devices.MakeClient();
         };
         brain = std::make_unique<DesktopBrain>(test::HubConfigIn(dir.WPath()), std::move(parts));
-        auto stored = Storage::GetValue<DesktopConfigValue>(*brain->_keyStorage, DesktopConfigKey());
-        ASSERT_NE(stored, nullptr);
-        auto c = std::make_shared<DesktopConfigValue>(*stored);
-        c->ServerIpAddrA1 = serverA.AddressText(0);
-        c->ServerIpAddrA2 = serverA.AddressText(1);
-        c->ServerJsonPortA = serverA.Port(0);
-        c->ServerIpAddrB1 = serverB.AddressText(0);
-        c->ServerIpAddrB2 = serverB.AddressText(1);
-        c->ServerJsonPortB = serverB.Port(0);
-        c->DesktopIpAddr1 = kDesktopHosts[0];
-        c->DesktopIpAddr2 = kDesktopHosts[1];
-        c->DesktopRtpPort = rtpPort;
-        brain->_keyStorage->Set(DesktopConfigKey(), c, nullptr);
+        servers.ConfigureBrain(*brain, [this](DesktopConfig& config) { config.DesktopRtpPort = rtpPort; });
         ASSERT_NE(devices.Capture(), nullptr);
         devices.Capture()->QueueCapture(ToneBytes());
         ASSERT_TRUE(brain->Init().IsOk());
@@ -234,8 +211,9 @@ protected:
 
     test::TempDir dir;
     brvtest::VirtualVoiceDevices devices;
-    FakeIntercomServer serverA{L"A", {kServerAHosts[0], kServerAHosts[1]}, 200};
-    FakeIntercomServer serverB{L"B", {kServerBHosts[0], kServerBHosts[1]}, 200};
+    desktoptest::IntercomServerPair servers;
+    FakeIntercomServer& serverA = servers.a;
+    FakeIntercomServer& serverB = servers.b;
     RtpReflector rtpA{kServerAHosts};
     std::unique_ptr<RtpReflector> rtpB;
     uint32_t rtpPort = 0;
