@@ -14,9 +14,9 @@
 namespace aec {
 namespace {
 
-// Ops provides: V (doubles), kBins (bins of one V: two values each), LoadValues (the 2 kBins 16-bit
+// Ops provides: V (doubles), kBins (bins of one V: two values each), LoadInt16 (the 2 kBins 16-bit
 // values of kBins bins), LoadGains (kBins 16-bit gains, each for both values of its bin), Set, Mul, Add,
-// Max, Abs, Floor, LargestLane, Store16(int16_t*, V): integral values, saturated to 16 bits.
+// Max, Abs, Floor, LargestLane, StoreInt16(int16_t*, V): integral values, saturated to 16 bits.
 template <typename Ops> struct VectorGains {
     using V = typename Ops::V;
 
@@ -38,13 +38,13 @@ template <typename Ops> struct VectorGains {
         int k = 0;
         for (; k + Ops::kBins <= bins; k += Ops::kBins) {
             const V v = Product(spectrum, gains, comp, k);
-            Ops::Store16(spectrum + 2 * k, Ops::Floor(Ops::Add(Ops::Mul(v, scale), half)));
+            Ops::StoreInt16(spectrum + 2 * k, Ops::Floor(Ops::Add(Ops::Mul(v, scale), half)));
         }
         return k;
     }
 
     static V Product(const int16_t* spectrum, const int16_t* gains, V comp, int k) {
-        return Ops::Mul(Ops::LoadValues(spectrum + 2 * k), Ops::Mul(Ops::LoadGains(gains + k), comp));
+        return Ops::Mul(Ops::LoadInt16(spectrum + 2 * k), Ops::Mul(Ops::LoadGains(gains + k), comp));
     }
 };
 

@@ -2,8 +2,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
+#include "dsp/double_ops_avx.h"
 #include "stages/arc_simd.h"
-#include "stages/double_ops_avx.h"
 
 // This unit is compiled for AVX; it is run only when the processor and the system allow it.
 namespace aec {

@@ -6,8 +6,8 @@
 // An estimate times a Q12 gain has at most 46 bits, so doubles hold it exactly, scaled by 2^-12 too.
 // Saturating before the floor gives the same as after it, the bounds being integers.
 
+#include "dsp/double_ops.h"
 #include "stages/arc.h"
-#include "stages/double_ops.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
+#include "dsp/double_ops_sse2.h"
 #include "stages/arc_simd.h"
-#include "stages/double_ops_sse2.h"
 
 namespace aec {
 

@@ -8,7 +8,7 @@
 // microphone limits the floor from above and the work from below. So saturating the floor to 32 bits
 // before rounding it down changes nothing.
 
-#include "stages/double_ops.h"
+#include "dsp/double_ops.h"
 #include "stages/echo_suppressor.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "stages/double_ops_avx.h"
+#include "dsp/double_ops_avx.h"
 #include "stages/echo_floor_simd.h"
 
 // This unit is compiled for AVX; it is run only when the processor and the system allow it.

@@ -7,7 +7,7 @@
 // floor gain, a part of an estimate's step) has at most 47 bits, so doubles hold it exactly, and scaling
 // by a power of two and rounding to an integer stay exact: the forms agree with the scalar integer ones.
 
-#include "stages/double_ops.h"
+#include "dsp/double_ops.h"
 #include "stages/noise_suppressor.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "stages/double_ops_sse2.h"
+#include "dsp/double_ops_sse2.h"
 #include "stages/noise_gains_simd.h"
 
 namespace aec {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers over any operations type (Ops) of the stages' exact per-bin vector bodies. Internal linkage.
+// Helpers over any operations type (Ops) of the exact per-bin vector bodies. Internal linkage.
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The SSE2 operations on doubles of the stages' exact per-bin vector bodies: loads and stores of 16-bit,
+// The SSE2 operations on doubles of the exact per-bin vector bodies: loads and stores of 16-bit,
 // 32-bit and byte-flag lanes, arithmetic, comparisons and selection. Included only by the x86 vector
 // units; internal linkage.
 
