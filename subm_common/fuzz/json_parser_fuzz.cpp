@@ -1,6 +1,7 @@
 // Parses arbitrary input with the parsing builder. The first byte picks how the rest becomes wide
 // text: as UTF-8, as 16-bit units or as raw 32-bit values. Whatever parses must write, convert to
 // UTF-8, parse again and write the same text.
+#include "fuzz_input.h"
 #include "json/parser.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
@@ -12,21 +13,8 @@
 
 namespace {
 
-std::wstring WideFrom(const uint8_t* data, size_t size, size_t unitBytes) {
-    std::wstring text;
-    for (size_t i = 0; i + unitBytes <= size; i += unitBytes) {
-        uint32_t unit = 0;
-        for (size_t b = 0; b < unitBytes; ++b)
-            unit |= uint32_t{data[i + b]} << (8 * b);
-        text.push_back(static_cast<wchar_t>(unit));
-    }
-    return text;
-}
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
+using fuzz::Check;
+using fuzz::WideFrom;
 
 } // namespace
 

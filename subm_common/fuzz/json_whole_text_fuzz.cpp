@@ -2,6 +2,7 @@
 // same verdict and the same value, partial values of failed parses included. The first byte picks the
 // input: UTF-8 bytes for ParseUtf8Text and for a message of the stream splitter, or 16-bit units or
 // raw 32-bit values for ParseText.
+#include "fuzz_input.h"
 #include "json/parser.h"
 #include "json/parsing_builder.h"
 #include "json/stream_parser.h"
@@ -16,21 +17,8 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-std::wstring WideFrom(const uint8_t* data, size_t size, size_t unitBytes) {
-    std::wstring text;
-    for (size_t i = 0; i + unitBytes <= size; i += unitBytes) {
-        uint32_t unit = 0;
-        for (size_t b = 0; b < unitBytes; ++b)
-            unit |= uint32_t{data[i + b]} << (8 * b);
-        text.push_back(static_cast<wchar_t>(unit));
-    }
-    return text;
-}
+using fuzz::Check;
+using fuzz::WideFrom;
 
 // Every observable part of a value, Undefined nodes and keyless duplicates (by count) included.
 void Describe(const JSON::Value& v, std::wstring& out) {
