@@ -57,6 +57,9 @@ public:
     // The key of the link in its manager's table: the socket it was made with.
     const ITcpSock* Key() const { return _key; }
     void SetTimes(uint64_t ticks);
+    // While its socket is being opened the link is in the table but not yet judged by the idle check.
+    void SetOpening(bool opening) { _opening = opening; }
+    bool IsOpening() const { return _opening.load(); }
     // Logs the end of the link and destroys its socket (under the socket's lock), once.
     void ReleaseSocket(bool log) EXCLUDES(_socketMutex);
     // Runs in ReleaseSocket between taking the socket's lock and destroying the socket.
@@ -90,6 +93,7 @@ private:
     const SockAddr _remote;
     std::atomic<uint64_t> _lastRecvTime;
     std::atomic<uint64_t> _lastSendTime;
+    std::atomic<bool> _opening{false};
 };
 
 } // namespace Network

@@ -92,6 +92,7 @@ ErrInfo JsonTcpManager::CreateClientConnect(std::shared_ptr<IJsonTcpConnect>& co
         return err.SetErrStr(L"Can not create TCP socket");
     auto link = std::make_shared<JsonTcpConnect>(weak_from_this(), socket, peerId, true, _hook, remote);
     connection = link;
+    link->SetOpening(true);
     {
         cmn::TimedLockGuard guard(_connectionsMutex, L"CreateClientConnect");
         _connections[socket.get()] = link;
@@ -118,6 +119,7 @@ ErrInfo JsonTcpManager::CreateClientConnect(std::shared_ptr<IJsonTcpConnect>& co
         return opened;
     }
     link->SetTimes(os::GetTicks());
+    link->SetOpening(false);
     return err;
 }
 
@@ -188,6 +190,9 @@ void JsonTcpManager::CheckIdle() {
             cmn::TimedLockGuard guard(_connectionsMutex, L"CheckIdle");
             for (auto it = _connections.begin(); it != _connections.end() && !drop; ++it) {
                 const std::shared_ptr<JsonTcpConnect>& link = it->second;
+                // A socket not opened yet reads as closed.
+                if (link->IsOpening())
+                    continue;
                 switch (link->GetState()) {
                 case TcpState::Connected:
                     if (timeoutMs != 0 && link->GetLastRecvTime() + timeout < now)

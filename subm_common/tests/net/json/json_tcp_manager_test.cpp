@@ -14,6 +14,7 @@
 #include "text/utf8.h"
 
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -504,15 +505,21 @@ TEST_F(JsonTcpManagerTest, IdleCheckRacingAPeerCloseReportsExactlyOnce) {
     }
 }
 
-// A socket manager whose TCP sockets never finish connecting, or fail to open.
+// A socket manager whose TCP sockets never finish connecting, or fail to open. A socket reads as closed
+// until it is opened; onOpen runs inside Open, before the socket is.
 class FakeTcpSock final : public Network::ITcpSock {
 public:
-    explicit FakeTcpSock(bool failOpen) : _failOpen(failOpen) {}
+    FakeTcpSock(bool failOpen, std::function<void()> onOpen)
+        : _failOpen(failOpen), _onOpen(std::move(onOpen)) {}
     ErrInfo Open(const Network::TcpSockParams& params) override {
+        if (_onOpen)
+            _onOpen();
         _params = params;
         ErrInfo err = ERR_INFO("FakeTcpSock::Open");
         if (_failOpen)
             err.SetErrStr(L"refused by the test");
+        else
+            _opened = true;
         return err;
     }
     void Close() override {}
@@ -520,11 +527,13 @@ public:
     ErrInfo Send(std::shared_ptr<Network::Packet>) override { return ERR_INFO("FakeTcpSock::Send"); }
     ErrInfo Send(const void*, uint64_t) override { return ERR_INFO("FakeTcpSock::Send"); }
     const Network::TcpSockParams& GetParams() override { return _params; }
-    TcpState GetState() override { return TcpState::Connecting; }
+    TcpState GetState() override { return _opened ? TcpState::Connecting : TcpState::Closed; }
     int destroyed = 0;
 
 private:
     bool _failOpen;
+    std::function<void()> _onOpen;
+    bool _opened = false;
     Network::TcpSockParams _params;
 };
 
@@ -537,13 +546,14 @@ public:
     std::shared_ptr<Network::ITcpSock> CreateTcpSocket() override {
         if (noSockets)
             return nullptr;
-        last = std::make_shared<FakeTcpSock>(failOpen);
+        last = std::make_shared<FakeTcpSock>(failOpen, onOpen);
         return last;
     }
     std::shared_ptr<Network::ITcpListenSock> CreateServerSocket() override { return nullptr; }
     bool IsLogging() override { return false; }
     bool noSockets = false;
     bool failOpen = false;
+    std::function<void()> onOpen;
     std::shared_ptr<FakeTcpSock> last;
 };
 
@@ -575,6 +585,18 @@ TEST_F(JsonTcpManagerFakeTest, ConnectingLinkIsNeverDroppedForSilence) {
     EXPECT_GT(link->GetLastRecvTime(), opened);
     EXPECT_EQ(link->GetLastSendTime(), link->GetLastRecvTime());
     EXPECT_EQ(net.last->destroyed, 0);
+}
+
+// The link is in the table before its socket is opened; a check then must not take it for a closed one.
+TEST_F(JsonTcpManagerFakeTest, CheckWhileTheSocketIsBeingOpenedLeavesTheLink) {
+    Start(1);
+    net.onOpen = [this] { manager->CheckIdle(); };
+    std::shared_ptr<IJsonTcpConnect> link;
+    ASSERT_TRUE(manager->CreateClientConnect(link, {}, Loopback(9), L"opening", false).IsOk());
+    EXPECT_EQ(receiver.EndCount(), 0u);
+    EXPECT_EQ(net.last->destroyed, 0);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->GetState(), TcpState::Connecting);
 }
 
 TEST_F(JsonTcpManagerFakeTest, FailedOpenReturnsItsFailureAndLeavesNoLink) {
