@@ -7,6 +7,8 @@
 #include "support/temp_dir.h"
 
 #include <QAbstractItemModelTester>
+#include <QJSValue>
+#include <QQmlEngine>
 #include <gtest/gtest.h>
 #include <map>
 #include <ostream>
@@ -371,6 +373,20 @@ TEST_F(ListModelTest, MoveOrderIdxsSetsExistingRowsAndWritesOnce) {
     const std::map<IntercomAbonentRef, AbonentLocalInfo> expected{{Ref(L"a"), {2, false}},
                                                                   {Ref(L"b"), {1, false}}};
     EXPECT_EQ(LastWrite().Data, expected);
+}
+
+// As the cell calls it: a JavaScript array of plain objects.
+TEST_F(ListModelTest, MoveOrderIdxsTakesTheArrayTheWindowPasses) {
+    Start({Cell(Ref(L"a")), Cell(Ref(L"b"))});
+    QQmlEngine engine;
+    engine.globalObject().setProperty(QStringLiteral("model"), engine.newQObject(&model));
+    QQmlEngine::setObjectOwnership(&model, QQmlEngine::CppOwnership);
+    const QJSValue result = engine.evaluate(
+        QStringLiteral("model.moveOrderIdxs([{modelIndex: 0, orderIdx: 2}, {modelIndex: 1, orderIdx: 1}])"));
+    ASSERT_FALSE(result.isError()) << result.toString().toStdString();
+
+    EXPECT_EQ(OrderIdxs(), (std::vector<int>{2, 1}));
+    EXPECT_EQ(writes.size(), 1u);
 }
 
 TEST_F(ListModelTest, ReorderWithoutTalkingRowsRenumbersInOrderAndStillSignalsAndWrites) {
