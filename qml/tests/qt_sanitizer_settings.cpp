@@ -23,9 +23,12 @@ extern "C" const char* __asan_default_options() {
 // GLib wake-up descriptor, objects it allocates there and frees on the main thread) looks unordered
 // where it passes through an intercepted call (memcpy, new/delete, write). Such calls made by these
 // libraries go unchecked, as the rest of their accesses already do; our own code stays checked.
+// The QML engine calls tzset while the log's writer thread reads the local time: glibc keeps its time
+// zone state under a lock of its own, which the race detector cannot see either.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libQt5Core.so\n"
            "called_from_lib:libQt5Qml.so\n"
-           "called_from_lib:libglib-2.0.so\n";
+           "called_from_lib:libglib-2.0.so\n"
+           "race:tzset_internal\n";
 }
 #endif
