@@ -195,6 +195,8 @@ TEST_F(TcpListenSockTest, AcceptFailureBacksOffAndIsReportedOnce) {
     RawSocket client(os::CreateTcpSocket());
     ASSERT_NE(client.Handle(), os::kInvalidSocket);
     uint64_t passes = 0;
+    // A descriptor closed by another thread while the limit holds would let the accept through.
+    capture.Settle();
     {
         NoFreeDescriptors limit;
         ASSERT_TRUE(limit.IsActive());

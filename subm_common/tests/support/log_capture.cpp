@@ -43,6 +43,12 @@ void LogCapture::Sync() {
         log->Flush();
 }
 
+void LogCapture::Settle() {
+    Sync();
+    if (auto* log = _log ? dynamic_cast<CDebugLog*>(_log.get()) : nullptr)
+        log->WaitCleanupIdle();
+}
+
 size_t LogCapture::Count(const std::wstring& text) {
     Sync();
     std::lock_guard lock(_mutex);

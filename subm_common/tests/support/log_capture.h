@@ -30,6 +30,8 @@ public:
     size_t Count(const std::wstring& text);
     // Waits until the log has handed on every line queued so far.
     void Sync();
+    // Sync, and also waits for the log's folder cleanup (which opens the folder on a worker thread).
+    void Settle();
 
 private:
     std::shared_ptr<IDebugLog> _log;
