@@ -79,6 +79,28 @@ double QuietSpeechGainDb(const std::string& words) {
     return GainOfDb(mic, out, 8 * kSecond, mic.size());
 }
 
+// A 1 kHz tone (on a bin of the 16 kHz transform) fades in from -55 to -30 dBFS over 4 s, slowly enough
+// for the noise estimate to follow it in quiet frames, holds for 4 s and then steps up 14 dB (5 times)
+// for 0.6 s. The gain of the stepped-up tone over its last 0.3 s.
+double SteppedToneGainDb(const std::string& words) {
+    constexpr double kFromDb = -55.0;
+    constexpr double kHoldDb = -30.0;
+    constexpr double kStepDb = 14.0;
+    constexpr size_t kFade = 4 * kSecond;
+    constexpr size_t kHold = 4 * kSecond;
+    constexpr size_t kStep = kSecond * 6 / 10;
+    constexpr double kToneHz = 1000.0;
+    std::vector<float> mic = Tone(kRate, kFade + kHold + kStep, kToneHz);
+    for (size_t i = 0; i < mic.size(); ++i) {
+        const double fade = static_cast<double>(std::min(i, kFade)) / static_cast<double>(kFade);
+        const double db = kFromDb + (kHoldDb - kFromDb) * fade + (i >= kFade + kHold ? kStepDb : 0.0);
+        mic[i] = static_cast<float>(mic[i] * std::pow(10.0, db / 20.0));
+    }
+    Engine engine(words);
+    const std::vector<float> out = engine.Process(mic, std::vector<float>(mic.size(), 0.0f));
+    return GainOfDb(mic, out, mic.size() - kStep / 2, mic.size());
+}
+
 const std::string kEcho4 = kStagesOff + " -echoSupp4";
 
 TEST(StageBehaviour, DoubleTalkKeepsTheNearEndSpeech) {
@@ -109,6 +131,13 @@ TEST(StageBehaviour, FarEndAloneTheNlpGoesNoDeeperThanTheStrengthAllows) {
 TEST(StageBehaviour, ComfortNoiseFillsWhatTheNlpTakes) {
     const std::string nlp = kStagesOff + " -echoSupp7 -nlpProfile1 -nlpStrength4";
     EXPECT_LT(EchoLossDb(nlp + " -cngLevel7 -cngType2"), EchoLossDb(nlp) - 20.0);
+}
+
+// noiseSupp 5 takes 3 noise estimates from the working spectrum and, with the gains, up to 3 more: the tone
+// at 5 times its estimate would fall to the floor of an active frame (40 dB down). Where the tone stands out
+// as a spectral peak the gains take only 1 more, which leaves a fifth of it.
+TEST(StageBehaviour, NoiseGainsSpareAToneThatRisesAsASpectralPeak) {
+    EXPECT_NEAR(SteppedToneGainDb(kStagesOff + " -noiseSupp5"), -14.0, 6.0);
 }
 
 TEST(StageBehaviour, ArcRaisesTheEchoEstimateAndWithItTheFloor) {

@@ -24,6 +24,14 @@ inline std::vector<float> WhiteNoise(size_t count, double rms, uint32_t seed) {
     return x;
 }
 
+// A sine of hz at full scale.
+inline std::vector<float> Tone(int rate, size_t count, double hz) {
+    std::vector<float> x(count);
+    for (size_t i = 0; i < count; ++i)
+        x[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+    return x;
+}
+
 // Voiced syllables of 120 to 300 ms (a pitch with harmonics under two formants) with pauses of 40 to
 // 240 ms; rms is that of the syllables' peaks, about.
 inline std::vector<float> SpeechBursts(int rate, size_t count, double rms, uint32_t seed) {
