@@ -134,8 +134,8 @@ TEST(StageBehaviour, ComfortNoiseFillsWhatTheNlpTakes) {
 }
 
 // noiseSupp 5 takes 3 noise estimates from the working spectrum and, with the gains, up to 3 more: the tone
-// at 5 times its estimate would fall to the floor of an active frame (40 dB down). Where the tone stands out
-// as a spectral peak the gains take only 1 more, which leaves a fifth of it.
+// at 5 times its estimate would be left only the floor of an active frame, over 40 dB down. Where the tone
+// stands out as a spectral peak the gains take only 1 more, which leaves a fifth of it.
 TEST(StageBehaviour, NoiseGainsSpareAToneThatRisesAsASpectralPeak) {
     EXPECT_NEAR(SteppedToneGainDb(kStagesOff + " -noiseSupp5"), -14.0, 6.0);
 }
