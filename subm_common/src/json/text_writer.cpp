@@ -24,10 +24,12 @@ constexpr size_t kQuotes = 2;
 constexpr size_t kMaxNumberLength = 32;
 // Strings are escaped in pieces of this many units, so that no reservation is larger than a chunk.
 constexpr size_t kStringPieceUnits = 1024;
-// Chunks of output start on the stack and double up to a size that the heap serves without
-// mapping fresh pages.
+constexpr size_t kMaxReserve = kStringPieceUnits * kMaxUnitsPerCharacter + kQuotes;
+// Output goes to a chunk on the stack first, then to chunks from the heap, small enough for the heap to
+// serve without mapping pages of their own.
 constexpr size_t kFirstChunkBytes = 4096;
-constexpr size_t kMaxChunkBytes = 64 * 1024;
+constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kKeptChunks = 8;
 
 // The escape of each ASCII character: 0 for none, 'u' for \u00XX, else the letter after the backslash.
 constexpr std::array<char, 0x80> MakeEscapeTable() {
@@ -50,18 +52,53 @@ bool IsSurrogate(uint32_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
 }
 
-// Collects what is written in chunks of its own and appends it to the text in one piece at Flush, so
-// that a long text is allocated once at its final size, never zero-filled or copied while it grows.
+// Output chunks that the writers of one thread reuse, so that a long write leaves the heap only the
+// final text to allocate; up to kKeptChunks stay between writes.
+template <typename Char> class ChunkPool {
+public:
+    static constexpr size_t kChunkUnits = kChunkBytes / sizeof(Char);
+
+    static ChunkPool& ForThisThread() {
+        thread_local ChunkPool pool;
+        return pool;
+    }
+
+    std::unique_ptr<Char[]> Take() {
+        if (_kept.empty())
+            return std::make_unique_for_overwrite<Char[]>(kChunkUnits);
+        std::unique_ptr<Char[]> chunk = std::move(_kept.back());
+        _kept.pop_back();
+        return chunk;
+    }
+    void Give(std::unique_ptr<Char[]> chunk) noexcept {
+        if (_kept.size() < kKeptChunks)
+            _kept.push_back(std::move(chunk)); // within the capacity reserved, so never throws
+    }
+
+private:
+    ChunkPool() { _kept.reserve(kKeptChunks); }
+
+    std::vector<std::unique_ptr<Char[]>> _kept;
+};
+
+// Collects what is written, first on the stack and then in chunks of the thread's pool, and appends it
+// to the text in one piece at Flush, so that a long text is allocated once at its final size, never
+// zero-filled or copied while it grows.
 template <typename Char> class OutputBuffer {
 public:
     explicit OutputBuffer(std::basic_string<Char>& text) : _text(text) {}
+    ~OutputBuffer() {
+        for (auto& chunk : _chunks)
+            _pool.Give(std::move(chunk));
+    }
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-    // Where to write up to n units; Commit then takes the end of what was written.
+    // Where to write up to n units, n at most kMaxReserve; Commit then takes the end of what was written.
     Char* Reserve(size_t n) {
+        DCHECK(n <= kMaxReserve);
         if (static_cast<size_t>(_limit - _pos) < n)
-            _NewChunk(n);
+            _NextChunk();
         return _pos;
     }
     void Commit(Char* end) {
@@ -82,7 +119,7 @@ public:
     }
     template <size_t N> void PutLiteral(const char (&s)[N]) { PutAscii(s, N - 1); }
 
-    // Appends everything written so far to the text; the buffer is not used after.
+    // Appends everything written so far to the text; nothing is written after.
     void Flush() {
         const std::basic_string_view<Char> last(_begin, static_cast<size_t>(_pos - _begin));
         if (!_filled.empty()) {
@@ -95,31 +132,28 @@ public:
         }
         _text.append(last);
         _filled.clear();
-        _owned.clear();
         _begin = _pos = _limit = nullptr;
     }
 
 private:
     static constexpr size_t kFirstChunkUnits = kFirstChunkBytes / sizeof(Char);
-    static constexpr size_t kMaxChunkUnits = kMaxChunkBytes / sizeof(Char);
+    static_assert(kMaxReserve <= kFirstChunkUnits || kMaxReserve <= ChunkPool<Char>::kChunkUnits);
 
-    void _NewChunk(size_t n) {
+    void _NextChunk() {
         _filled.emplace_back(_begin, static_cast<size_t>(_pos - _begin));
-        const size_t size = std::max(n, _nextChunkUnits);
-        _nextChunkUnits = std::min(_nextChunkUnits * 2, kMaxChunkUnits);
-        _owned.push_back(std::make_unique_for_overwrite<Char[]>(size));
-        _begin = _pos = _owned.back().get();
-        _limit = _begin + size;
+        _chunks.push_back(_pool.Take());
+        _begin = _pos = _chunks.back().get();
+        _limit = _begin + ChunkPool<Char>::kChunkUnits;
     }
 
     std::basic_string<Char>& _text;
+    ChunkPool<Char>& _pool = ChunkPool<Char>::ForThisThread();
     Char _first[kFirstChunkUnits];
     Char* _begin = _first;
     Char* _pos = _first;
     Char* _limit = _first + kFirstChunkUnits;
-    size_t _nextChunkUnits = kFirstChunkUnits * 2;
-    std::vector<std::basic_string_view<Char>> _filled; // the chunks before the current one, in order
-    std::vector<std::unique_ptr<Char[]>> _owned;
+    std::vector<std::basic_string_view<Char>> _filled; // what the chunks before the current one hold
+    std::vector<std::unique_ptr<Char[]>> _chunks;
 };
 
 // Runs write on a buffer over the text and appends what it wrote, also when it throws part way.

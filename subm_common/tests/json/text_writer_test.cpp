@@ -278,6 +278,8 @@ TEST(JsonWriter, LongDocumentAppendsWholeText) {
     EXPECT_EQ(v.ToText(text), L"before:" + expected);
     std::string utf8 = "before:";
     EXPECT_EQ(v.ToUtf8Text(utf8), "before:" + cmn::ToUtf8(expected));
+    // A second write reuses the chunks of the first.
+    EXPECT_EQ(v.ToUtf8Text(utf8), "before:" + cmn::ToUtf8(expected + expected));
 }
 
 TEST(JsonWriter, LongDocumentKeepsWhatWasWrittenBeforeUndefined) {
