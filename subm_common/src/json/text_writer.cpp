@@ -137,7 +137,7 @@ public:
 
 private:
     static constexpr size_t kFirstChunkUnits = kFirstChunkBytes / sizeof(Char);
-    static_assert(kMaxReserve <= kFirstChunkUnits || kMaxReserve <= ChunkPool<Char>::kChunkUnits);
+    static_assert(kMaxReserve <= ChunkPool<Char>::kChunkUnits);
 
     void _NextChunk() {
         _filled.emplace_back(_begin, static_cast<size_t>(_pos - _begin));
