@@ -1,5 +1,6 @@
 #include "json/text_writer.h"
 
+#include "cmn/dcheck.h"
 #include "json/value.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace JSON {
 namespace {
@@ -19,7 +22,14 @@ constexpr uint32_t kReplacementCharacter = 0xFFFD;
 constexpr size_t kMaxUnitsPerCharacter = 6;
 constexpr size_t kQuotes = 2;
 constexpr size_t kMaxNumberLength = 32;
-constexpr size_t kFirstCapacity = 256;
+// Strings are escaped in pieces of this many units, so that no reservation is larger than a chunk.
+constexpr size_t kStringPieceUnits = 1024;
+constexpr size_t kMaxReserve = kStringPieceUnits * kMaxUnitsPerCharacter + kQuotes;
+// Output goes to a chunk on the stack first, then to chunks from the heap, small enough for the heap to
+// serve without mapping pages of their own.
+constexpr size_t kFirstChunkBytes = 4096;
+constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kKeptChunks = 8;
 
 // The escape of each ASCII character: 0 for none, 'u' for \u00XX, else the letter after the backslash.
 constexpr std::array<char, 0x80> MakeEscapeTable() {
@@ -42,48 +52,121 @@ bool IsSurrogate(uint32_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
 }
 
-// Appends to a text through a raw pointer: room is made ahead of the writing, and the text is cut
-// back to what was written when the buffer goes (after an exception too).
+// Output chunks that the writers of one thread reuse, so that a long write leaves the heap only the
+// final text to allocate; up to kKeptChunks stay between writes.
+template <typename Char> class ChunkPool {
+public:
+    static constexpr size_t kChunkUnits = kChunkBytes / sizeof(Char);
+
+    static ChunkPool& ForThisThread() {
+        thread_local ChunkPool pool;
+        return pool;
+    }
+
+    std::unique_ptr<Char[]> Take() {
+        if (_kept.empty())
+            return std::make_unique_for_overwrite<Char[]>(kChunkUnits);
+        std::unique_ptr<Char[]> chunk = std::move(_kept.back());
+        _kept.pop_back();
+        return chunk;
+    }
+    void Give(std::unique_ptr<Char[]> chunk) noexcept {
+        if (_kept.size() < kKeptChunks)
+            _kept.push_back(std::move(chunk)); // within the capacity reserved, so never throws
+    }
+
+private:
+    ChunkPool() { _kept.reserve(kKeptChunks); }
+
+    std::vector<std::unique_ptr<Char[]>> _kept;
+};
+
+// Collects what is written, first on the stack and then in chunks of the thread's pool, and appends it
+// to the text in one piece at Flush, so that a long text is allocated once at its final size, never
+// zero-filled or copied while it grows.
 template <typename Char> class OutputBuffer {
 public:
-    explicit OutputBuffer(std::basic_string<Char>& text) : _text(text), _length(text.size()) {}
-    ~OutputBuffer() { _text.resize(_length); }
+    explicit OutputBuffer(std::basic_string<Char>& text) : _text(text) {}
+    ~OutputBuffer() {
+        for (auto& chunk : _chunks)
+            _pool.Give(std::move(chunk));
+    }
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-    // Where to write up to n units; Commit then takes the end of what was written.
+    // Where to write up to n units, n at most kMaxReserve; Commit then takes the end of what was written.
     Char* Reserve(size_t n) {
-        if (_text.size() - _length < n)
-            _Grow(n);
-        return _text.data() + _length;
+        DCHECK(n <= kMaxReserve);
+        if (static_cast<size_t>(_limit - _pos) < n)
+            _NextChunk();
+        return _pos;
     }
-    void Commit(const Char* end) { _length = static_cast<size_t>(end - _text.data()); }
+    void Commit(Char* end) {
+        DCHECK(end >= _pos && end <= _limit);
+        _pos = end;
+    }
 
     void Put(char c) {
         Char* p = Reserve(1);
         *p = static_cast<Char>(c);
-        ++_length;
+        _pos = p + 1;
     }
     void PutAscii(const char* s, size_t n) {
         Char* p = Reserve(n);
         for (size_t i = 0; i < n; ++i)
             p[i] = static_cast<Char>(s[i]);
-        _length += n;
+        _pos = p + n;
     }
     template <size_t N> void PutLiteral(const char (&s)[N]) { PutAscii(s, N - 1); }
 
+    // Appends everything written so far to the text; nothing is written after.
+    void Flush() {
+        const std::basic_string_view<Char> last(_begin, static_cast<size_t>(_pos - _begin));
+        if (!_filled.empty()) {
+            size_t total = last.size();
+            for (const auto& chunk : _filled)
+                total += chunk.size();
+            _text.reserve(_text.size() + total);
+            for (const auto& chunk : _filled)
+                _text.append(chunk);
+        }
+        _text.append(last);
+        _filled.clear();
+        _begin = _pos = _limit = nullptr;
+    }
+
 private:
-    void _Grow(size_t n) {
-        const size_t needed = _length + n;
-        size_t size = _text.size() < kFirstCapacity ? kFirstCapacity : _text.size();
-        while (size < needed)
-            size *= 2;
-        _text.resize(size);
+    static constexpr size_t kFirstChunkUnits = kFirstChunkBytes / sizeof(Char);
+    static_assert(kMaxReserve <= ChunkPool<Char>::kChunkUnits);
+
+    void _NextChunk() {
+        _filled.emplace_back(_begin, static_cast<size_t>(_pos - _begin));
+        _chunks.push_back(_pool.Take());
+        _begin = _pos = _chunks.back().get();
+        _limit = _begin + ChunkPool<Char>::kChunkUnits;
     }
 
     std::basic_string<Char>& _text;
-    size_t _length;
+    ChunkPool<Char>& _pool = ChunkPool<Char>::ForThisThread();
+    Char _first[kFirstChunkUnits];
+    Char* _begin = _first;
+    Char* _pos = _first;
+    Char* _limit = _first + kFirstChunkUnits;
+    std::vector<std::basic_string_view<Char>> _filled; // what the chunks before the current one hold
+    std::vector<std::unique_ptr<Char[]>> _chunks;
 };
+
+// Runs write on a buffer over the text and appends what it wrote, also when it throws part way.
+template <typename Char, typename Write> void WriteInto(std::basic_string<Char>& text, Write&& write) {
+    OutputBuffer<Char> out(text);
+    try {
+        write(out);
+    } catch (...) {
+        out.Flush();
+        throw;
+    }
+    out.Flush();
+}
 
 template <typename Char> Char* PutUnicodeEscape(Char* p, uint32_t unit) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -137,10 +220,8 @@ char* PutNonAscii(char* p, uint32_t c) {
     return p;
 }
 
-template <typename Char> void PutString(OutputBuffer<Char>& out, std::wstring_view string) {
-    Char* p = out.Reserve(string.size() * kMaxUnitsPerCharacter + kQuotes);
-    *p++ = Char('"');
-    for (const wchar_t w : string) {
+template <typename Char> Char* PutUnits(Char* p, std::wstring_view units) {
+    for (const wchar_t w : units) {
         const auto c = static_cast<uint32_t>(w);
         if (c >= 0x80)
             p = PutNonAscii(p, c);
@@ -148,6 +229,22 @@ template <typename Char> void PutString(OutputBuffer<Char>& out, std::wstring_vi
             *p++ = static_cast<Char>(c);
         else
             p = PutAsciiEscape(p, c);
+    }
+    return p;
+}
+
+template <typename Char> void PutString(OutputBuffer<Char>& out, std::wstring_view string) {
+    std::wstring_view piece = string.substr(0, kStringPieceUnits);
+    Char* p = out.Reserve(piece.size() * kMaxUnitsPerCharacter + kQuotes);
+    *p++ = Char('"');
+    for (;;) {
+        p = PutUnits(p, piece);
+        string.remove_prefix(piece.size());
+        if (string.empty())
+            break;
+        out.Commit(p);
+        piece = string.substr(0, kStringPieceUnits);
+        p = out.Reserve(piece.size() * kMaxUnitsPerCharacter + kQuotes);
     }
     *p++ = Char('"');
     out.Commit(p);
@@ -217,7 +314,7 @@ template <typename Char> void PutDouble(OutputBuffer<Char>& out, double value) {
 
 template <typename Char> class Writer {
 public:
-    explicit Writer(std::basic_string<Char>& text) : _out(text) {}
+    explicit Writer(OutputBuffer<Char>& out) : _out(out) {}
 
     void Write(const Value& v) {
         switch (v.GetType()) {
@@ -290,28 +387,26 @@ private:
         _out.Put(']');
     }
 
-    OutputBuffer<Char> _out;
+    OutputBuffer<Char>& _out;
 };
 
 } // namespace
 
 void EscapeString(std::wstring& text, std::wstring_view string) {
-    OutputBuffer<wchar_t> out(text);
-    PutString(out, string);
+    WriteInto(text, [&](OutputBuffer<wchar_t>& out) { PutString(out, string); });
 }
 
 void AppendDouble(std::wstring& text, double value) {
-    OutputBuffer<wchar_t> out(text);
-    PutDouble(out, value);
+    WriteInto(text, [&](OutputBuffer<wchar_t>& out) { PutDouble(out, value); });
 }
 
 std::wstring& Value::ToText(std::wstring& text) const {
-    Writer<wchar_t>(text).Write(*this);
+    WriteInto(text, [&](OutputBuffer<wchar_t>& out) { Writer<wchar_t>(out).Write(*this); });
     return text;
 }
 
 std::string& Value::ToUtf8Text(std::string& text) const {
-    Writer<char>(text).Write(*this);
+    WriteInto(text, [&](OutputBuffer<char>& out) { Writer<char>(out).Write(*this); });
     return text;
 }
 

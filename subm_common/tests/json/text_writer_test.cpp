@@ -181,6 +181,13 @@ TEST(JsonWriter, UndefinedThrowsAndKeepsWhatWasWritten) {
     EXPECT_THROW(Text(hole), JSON::Exception);
 }
 
+std::wstring Repeated(const std::wstring& piece, size_t times) {
+    std::wstring text;
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 struct EscapeCase {
     const char* name;
     std::wstring string;
@@ -199,17 +206,19 @@ TEST_P(JsonEscape, Escapes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, JsonEscape,
-    testing::Values(EscapeCase{"Plain", L"abc", L"\"abc\""}, EscapeCase{"Solidus", L"a/b", L"\"a\\/b\""},
-                    EscapeCase{"QuoteBackslash", L"\"\\", L"\"\\\"\\\\\""},
-                    EscapeCase{"Short", L"\b\t\n\f\r", L"\"\\b\\t\\n\\f\\r\""},
-                    EscapeCase{"Control", std::wstring(L"\x01\x1F") + wchar_t(0),
-                               L"\"\\u0001\\u001F\\u0000\""},
-                    EscapeCase{"Latin", L"\u00E9\x7F", L"\"\u00E9\x7F\""},
-                    EscapeCase{"AboveBmp", std::wstring(1, wchar_t(0x1F600)),
-                               L"\"" + std::wstring(1, wchar_t(0x1F600)) + L"\""},
-                    EscapeCase{"LoneHigh", std::wstring(1, wchar_t(0xD83D)), L"\"\\uD83D\""},
-                    EscapeCase{"LoneLow", L"a" + std::wstring(1, wchar_t(0xDC00)), L"\"a\\uDC00\""},
-                    EscapeCase{"NotUnicode", std::wstring(1, wchar_t(0x110000)), L"\"\\uFFFD\""}),
+    testing::Values(
+        EscapeCase{"Plain", L"abc", L"\"abc\""}, EscapeCase{"Solidus", L"a/b", L"\"a\\/b\""},
+        EscapeCase{"QuoteBackslash", L"\"\\", L"\"\\\"\\\\\""},
+        EscapeCase{"Short", L"\b\t\n\f\r", L"\"\\b\\t\\n\\f\\r\""},
+        EscapeCase{"Control", std::wstring(L"\x01\x1F") + wchar_t(0), L"\"\\u0001\\u001F\\u0000\""},
+        EscapeCase{"Latin", L"\u00E9\x7F", L"\"\u00E9\x7F\""},
+        EscapeCase{"AboveBmp", std::wstring(1, wchar_t(0x1F600)),
+                   L"\"" + std::wstring(1, wchar_t(0x1F600)) + L"\""},
+        EscapeCase{"LoneHigh", std::wstring(1, wchar_t(0xD83D)), L"\"\\uD83D\""},
+        EscapeCase{"LoneLow", L"a" + std::wstring(1, wchar_t(0xDC00)), L"\"a\\uDC00\""},
+        EscapeCase{"NotUnicode", std::wstring(1, wchar_t(0x110000)), L"\"\\uFFFD\""},
+        EscapeCase{"LongWithEscapes", std::wstring(1023, L'a') + L"\n\u00E9" + std::wstring(3000, L'\x01'),
+                   L"\"" + std::wstring(1023, L'a') + L"\\n\u00E9" + Repeated(L"\\u0001", 3000) + L"\""}),
     [](const auto& info) { return info.param.name; });
 
 class JsonUtf8Writer : public testing::TestWithParam<EscapeCase> {};
@@ -244,6 +253,46 @@ TEST(JsonWriter, Utf8UndefinedThrowsAndKeepsWhatWasWritten) {
     std::string text = "x";
     EXPECT_THROW(v.ToUtf8Text(text), JSON::Exception);
     EXPECT_EQ(text, "x{\"a\":\"" + std::string(1000, 'x') + "\",\"k\":");
+}
+
+constexpr int kManyItems = 5000;
+
+// An array of many strings and integers, read from the text it writes; long enough to span many
+// chunks of output.
+Value ManyItems(std::wstring& expected) {
+    expected = L"[";
+    for (int i = 0; i < kManyItems; ++i) {
+        const std::wstring n = std::to_wstring(i);
+        expected += (i ? L",\"item\\/\u0416" : L"\"item\\/\u0416") + n + L"\"," + n;
+    }
+    expected += L"]";
+    Value v;
+    EXPECT_TRUE(JSON::ParseText(expected, &v));
+    return v;
+}
+
+TEST(JsonWriter, LongDocumentAppendsWholeText) {
+    std::wstring expected;
+    const Value v = ManyItems(expected);
+    std::wstring text = L"before:";
+    EXPECT_EQ(v.ToText(text), L"before:" + expected);
+    std::string utf8 = "before:";
+    EXPECT_EQ(v.ToUtf8Text(utf8), "before:" + cmn::ToUtf8(expected));
+    // A second write reuses the chunks of the first.
+    EXPECT_EQ(v.ToUtf8Text(utf8), "before:" + cmn::ToUtf8(expected + expected));
+}
+
+TEST(JsonWriter, LongDocumentKeepsWhatWasWrittenBeforeUndefined) {
+    std::wstring expected;
+    Value v = ManyItems(expected);
+    v.Item(2 * kManyItems + 1).SetInt(1); // leaves an Undefined hole at 2 * kManyItems
+    expected.back() = L',';
+    std::wstring text;
+    EXPECT_THROW(v.ToText(text), JSON::Exception);
+    EXPECT_EQ(text, expected);
+    std::string utf8;
+    EXPECT_THROW(v.ToUtf8Text(utf8), JSON::Exception);
+    EXPECT_EQ(utf8, cmn::ToUtf8(expected));
 }
 
 TEST(JsonWriter, LoneSurrogateKeepsDocumentConvertible) {
