@@ -18,8 +18,8 @@ namespace {
 constexpr uint32_t kMaxCodePoint = 0x10FFFF;
 constexpr uint32_t kFirstNonAscii = 0x80;
 constexpr uint32_t kUnicodeEscapeDigits = 4;
-// Room made for the children of a container when it opens, as the parsing builder does.
-constexpr size_t kInitialChildren = 4;
+// Room made in the scratch list of a depth when the parse first reaches it.
+constexpr size_t kInitialChildren = 16;
 
 constexpr bool IsBlank(uint32_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -91,37 +91,46 @@ private:
     uint32_t _pendingHigh = 0;
 };
 
+} // namespace
+
 // Texts too long to be held inline that one parse meets more than once: the second and later
 // strings or keys with the same text share one copy instead of each allocating its own. A small
 // fixed table; texts that find no free slot are held on their own.
 class SharedTexts {
 public:
-    // Makes own or shared hold the text: shared when the same text was taken before.
-    void Take(const std::wstring& text, std::wstring& own, std::shared_ptr<const std::wstring>& shared) {
-        if (text.size() <= kInlineUnits) {
-            own = text;
-            return;
-        }
+    // The shared copy of the text when the parse met it before; otherwise none, and the caller keeps a
+    // copy of its own and hands it to Remember.
+    Value::TextRef Share(const std::wstring& text) {
+        _free = nullptr;
+        if (text.size() <= kInlineUnits)
+            return {};
         const size_t hash = _Hash(text);
         for (size_t probe = 0; probe < kMaxProbes; ++probe) {
             Slot& slot = _slots[(hash + probe) & (kSlots - 1)];
             if (slot.text.data() == nullptr) {
-                own = text;
-                // The first holder's heap text: moving the holder keeps it in place.
-                slot.hash = hash;
-                slot.text = own;
-                return;
+                _free = &slot;
+                _freeHash = hash;
+                return {};
             }
             if (slot.hash == hash && slot.text == text) {
                 if (!slot.shared) {
-                    slot.shared = std::make_shared<const std::wstring>(text);
-                    slot.text = *slot.shared;
+                    slot.shared = Value::TextRef(text);
+                    slot.text = slot.shared.Text();
                 }
-                shared = slot.shared;
-                return;
+                return slot.shared;
             }
         }
-        own = text;
+        return {};
+    }
+
+    // Takes note of the caller's own copy of the text that Share gave none for. The copy's heap text
+    // stays in place while its holder moves, for the length of the parse.
+    void Remember(const std::wstring& own) {
+        if (!_free)
+            return;
+        _free->hash = _freeHash;
+        _free->text = own;
+        _free = nullptr;
     }
 
 private:
@@ -144,12 +153,12 @@ private:
     struct Slot {
         size_t hash = 0;
         std::wstring_view text;
-        std::shared_ptr<const std::wstring> shared;
+        Value::TextRef shared;
     };
     std::array<Slot, kSlots> _slots;
+    Slot* _free = nullptr; // where Remember notes the text, after a Share that found it new
+    size_t _freeHash = 0;
 };
-
-} // namespace
 
 // Recursive descent over the whole text. Every path that the per-unit parser would refuse, or that
 // this reader does not take on (a NUL unit, nesting past the limit), gives false.
@@ -198,8 +207,7 @@ private:
         switch (_Unit()) {
         case '"':
             ++_p;
-            v._type = ValueType::String;
-            return _ReadSharedString(v._string, v._sharedString);
+            return _ReadStringValue(v);
         case '{':
             return _ReadObject(v);
         case '[':
@@ -220,23 +228,43 @@ private:
         return ++_depth <= Parser::kMaxDepth;
     }
 
+    // The scratch list of the children at a depth, empty; lists of deeper levels are made as needed.
+    template <typename T> static std::vector<T>& _ListAt(std::vector<std::vector<T>>& lists, uint32_t depth) {
+        if (lists.size() <= depth)
+            lists.resize(depth + 1);
+        std::vector<T>& list = lists[depth];
+        if (list.capacity() == 0)
+            list.reserve(kInitialChildren);
+        list.clear();
+        return list;
+    }
+
+    // Moves the children gathered in a scratch list into exactly sized storage.
+    template <typename T> static void _MoveOut(std::vector<T>& list, std::vector<T>& into) {
+        into.reserve(list.size());
+        for (T& item : list)
+            into.push_back(std::move(item));
+        list.clear();
+    }
+
     bool _ReadObject(Value& v) {
         if (!_Open())
             return false;
-        v._type = ValueType::Object;
+        v._Become(ValueType::Object);
         uint32_t c;
         if (!_NextToken(c))
             return false;
         if (c == '}')
             return --_depth, true;
-        v._members.reserve(kInitialChildren);
+        const uint32_t depth = _depth;
+        _ListAt(_memberLists, depth);
         for (;;) {
             if (c != '"')
                 return false;
-            Value::Member& member = v._AppendMember();
-            if (!_ReadSharedString(member.key, member.sharedKey))
+            // Deeper levels use lists of their own: the member stays in place while its value is read.
+            Value::Member& member = _memberLists[depth].emplace_back();
+            if (!_ReadKey(member))
                 return false;
-            v._IndexLastMember();
             if (!_NextToken(c) || c != ':')
                 return false;
             _SkipBlanks();
@@ -247,6 +275,10 @@ private:
             if (c != ',' || !_NextToken(c))
                 return false;
         }
+        std::vector<Value::Member>& members = v._Members();
+        _MoveOut(_memberLists[depth], members);
+        for (uint32_t pos = 0; pos < members.size(); ++pos)
+            v._IndexMember(pos);
         v._SortKeyOrder();
         --_depth;
         return true;
@@ -255,7 +287,7 @@ private:
     bool _ReadArray(Value& v) {
         if (!_Open())
             return false;
-        v._type = ValueType::Array;
+        v._Become(ValueType::Array);
         _SkipBlanks();
         if (_p == _end)
             return false;
@@ -263,10 +295,11 @@ private:
             ++_p;
             return --_depth, true;
         }
-        v._elements.reserve(kInitialChildren);
+        const uint32_t depth = _depth;
+        _ListAt(_elementLists, depth);
         for (;;) {
             uint32_t c;
-            if (!_ReadValue(v._elements.emplace_back()) || !_NextToken(c))
+            if (!_ReadValue(_elementLists[depth].emplace_back()) || !_NextToken(c))
                 return false;
             if (c == ']')
                 break;
@@ -274,6 +307,7 @@ private:
             if (c != ',' || _p == _end)
                 return false;
         }
+        _MoveOut(_elementLists[depth], v._Elements());
         --_depth;
         return true;
     }
@@ -283,8 +317,8 @@ private:
             if (_p == _end || _Unit() != static_cast<unsigned char>(*word))
                 return false;
         }
-        v._type = ValueType::Literal;
-        v._literal = kind;
+        v._Become(ValueType::Literal);
+        v._literal = static_cast<uint8_t>(kind);
         return true;
     }
 
@@ -342,11 +376,11 @@ private:
                 return false;
         }
         if (n.fractionDigits == 0 && n.exponentDigits == 0) {
-            v._type = ValueType::Integer;
+            v._Become(ValueType::Integer);
             v._int64 = static_cast<int64_t>(n.negative ? 0 - n.integer : n.integer);
             return true;
         }
-        v._type = ValueType::Double;
+        v._Become(ValueType::Double);
         return DecimalToDouble(n, v._double);
     }
 
@@ -397,12 +431,30 @@ private:
             return kPlainByte[_Unit()];
     }
 
-    // Reads a string into own, or into shared when the parse met its text before.
-    bool _ReadSharedString(std::wstring& own, std::shared_ptr<const std::wstring>& shared) {
+    // Reads a string value, sharing its text when the parse met the text before.
+    bool _ReadStringValue(Value& v) {
         _scratch.clear();
         if (!_ReadString(_scratch))
             return false;
-        _sharedTexts.Take(_scratch, own, shared);
+        if (Value::TextRef shared = _sharedTexts.Share(_scratch))
+            v._BecomeSharedString(std::move(shared));
+        else
+            _sharedTexts.Remember(v._BecomeString(_scratch));
+        return true;
+    }
+
+    // Reads a key into the member, sharing its text as a string value's; the opening quotation mark
+    // already taken.
+    bool _ReadKey(Value::Member& member) {
+        _scratch.clear();
+        if (!_ReadString(_scratch))
+            return false;
+        if (Value::TextRef shared = _sharedTexts.Share(_scratch)) {
+            member.sharedKey = std::move(shared);
+        } else {
+            member.key = _scratch;
+            _sharedTexts.Remember(member.key);
+        }
         return true;
     }
 
@@ -441,6 +493,9 @@ private:
     uint32_t _depth = 0;
     std::wstring _scratch;
     SharedTexts _sharedTexts;
+    // Children of the open containers, by depth, until their container closes.
+    std::vector<std::vector<Value::Member>> _memberLists;
+    std::vector<std::vector<Value>> _elementLists;
 };
 
 namespace {
