@@ -4,6 +4,7 @@
 #include "json/code_units.h"
 #include "json/decimal_number.h"
 #include "json/parser.h"
+#include "json/plain_run.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -18,8 +19,11 @@ namespace {
 constexpr uint32_t kMaxCodePoint = 0x10FFFF;
 constexpr uint32_t kFirstNonAscii = 0x80;
 constexpr uint32_t kUnicodeEscapeDigits = 4;
-// Room made in the scratch list of a depth when the parse first reaches it.
-constexpr size_t kInitialChildren = 16;
+// Room made for the children of a container when nothing tells how many it has, as the parsing builder does.
+constexpr size_t kInitialChildren = 4;
+// Depths of the usual document, for which the reader keeps the count of children last seen.
+constexpr size_t kCountedDepths = 8;
+using ChildCounts = std::array<uint32_t, kCountedDepths>;
 
 constexpr bool IsBlank(uint32_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -28,18 +32,12 @@ constexpr bool IsDigit(uint32_t c) {
     return c >= '0' && c <= '9';
 }
 
-// Bytes that stand for themselves in a string: printable ASCII other than quotation mark and backslash.
-constexpr std::array<bool, 256> MakePlainTable() {
-    std::array<bool, 256> t{};
-    for (uint32_t c = 0x20; c < kFirstNonAscii; ++c)
-        t[c] = c != '"' && c != '\\';
-    return t;
-}
-constexpr std::array<bool, 256> kPlainByte = MakePlainTable();
+// Units widened at a time from a run of plain bytes.
+constexpr size_t kWidenChunk = 64;
 
 // Wide units that stand for themselves in a string: no surrogates, nothing above U+10FFFF.
 constexpr bool IsPlainWide(uint32_t c) {
-    return c < kFirstNonAscii ? kPlainByte[c] : c < 0xD800 || (c > 0xDFFF && c <= kMaxCodePoint);
+    return c < kFirstNonAscii ? IsPlainByte(c) : c < 0xD800 || (c > 0xDFFF && c <= kMaxCodePoint);
 }
 
 // Characters of one string on their way into a wide text: a high surrogate waits for its low half and
@@ -67,17 +65,9 @@ public:
         return true;
     }
 
-    template <typename Unit> void PutRun(const Unit* begin, const Unit* end) {
+    void PutRun(const wchar_t* begin, size_t count) {
         Flush();
-        if constexpr (std::is_same_v<Unit, wchar_t>) {
-            _out.append(begin, static_cast<size_t>(end - begin));
-        } else {
-            const size_t old = _out.size();
-            _out.resize(old + static_cast<size_t>(end - begin));
-            wchar_t* p = _out.data() + old;
-            for (const Unit* u = begin; u != end; ++u)
-                *p++ = static_cast<wchar_t>(static_cast<unsigned char>(*u));
-        }
+        _out.append(begin, count);
     }
 
     void Flush() {
@@ -95,7 +85,8 @@ private:
 
 // Texts too long to be held inline that one parse meets more than once: the second and later
 // strings or keys with the same text share one copy instead of each allocating its own. A small
-// fixed table; texts that find no free slot are held on their own.
+// fixed table; texts that find no free slot are held on their own. Lives for one parse, whose tree no
+// other thread reaches before the parse ends.
 class SharedTexts {
 public:
     // The shared copy of the text when the parse met it before; otherwise none, and the caller keeps a
@@ -117,7 +108,7 @@ public:
                     slot.shared = Value::TextRef(text);
                     slot.text = slot.shared.Text();
                 }
-                return slot.shared;
+                return slot.shared.CopyUnpublished();
             }
         }
         return {};
@@ -228,23 +219,19 @@ private:
         return ++_depth <= Parser::kMaxDepth;
     }
 
-    // The scratch list of the children at a depth, empty; lists of deeper levels are made as needed.
-    template <typename T> static std::vector<T>& _ListAt(std::vector<std::vector<T>>& lists, uint32_t depth) {
-        if (lists.size() <= depth)
-            lists.resize(depth + 1);
-        std::vector<T>& list = lists[depth];
-        if (list.capacity() == 0)
-            list.reserve(kInitialChildren);
-        list.clear();
-        return list;
+    // Room for the children of a container at a depth: as many as the last container of its kind there
+    // had, since lists of records repeat their shape.
+    static size_t _ExpectedChildren(const ChildCounts& counts, uint32_t depth) {
+        return depth < counts.size() && counts[depth] != 0 ? counts[depth] : kInitialChildren;
     }
 
-    // Moves the children gathered in a scratch list into exactly sized storage.
-    template <typename T> static void _MoveOut(std::vector<T>& list, std::vector<T>& into) {
-        into.reserve(list.size());
-        for (T& item : list)
-            into.push_back(std::move(item));
-        list.clear();
+    // Notes the count of children and gives them exactly sized storage when the room made was not right.
+    template <typename T> static void _Fit(ChildCounts& counts, uint32_t depth, std::vector<T>& children) {
+        if (depth < counts.size())
+            counts[depth] = static_cast<uint32_t>(children.size());
+        if (children.capacity() != children.size())
+            std::vector<T>(std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()))
+                .swap(children);
     }
 
     bool _ReadObject(Value& v) {
@@ -256,13 +243,12 @@ private:
             return false;
         if (c == '}')
             return --_depth, true;
-        const uint32_t depth = _depth;
-        _ListAt(_memberLists, depth);
+        std::vector<Value::Member>& members = v._Members();
+        members.reserve(_ExpectedChildren(_memberCounts, _depth));
         for (;;) {
             if (c != '"')
                 return false;
-            // Deeper levels use lists of their own: the member stays in place while its value is read.
-            Value::Member& member = _memberLists[depth].emplace_back();
+            Value::Member& member = members.emplace_back();
             if (!_ReadKey(member))
                 return false;
             if (!_NextToken(c) || c != ':')
@@ -275,8 +261,7 @@ private:
             if (c != ',' || !_NextToken(c))
                 return false;
         }
-        std::vector<Value::Member>& members = v._Members();
-        _MoveOut(_memberLists[depth], members);
+        _Fit(_memberCounts, _depth, members);
         for (uint32_t pos = 0; pos < members.size(); ++pos)
             v._IndexMember(pos);
         v._SortKeyOrder();
@@ -295,11 +280,11 @@ private:
             ++_p;
             return --_depth, true;
         }
-        const uint32_t depth = _depth;
-        _ListAt(_elementLists, depth);
+        std::vector<Value>& elements = v._Elements();
+        elements.reserve(_ExpectedChildren(_elementCounts, _depth));
         for (;;) {
             uint32_t c;
-            if (!_ReadValue(_elementLists[depth].emplace_back()) || !_NextToken(c))
+            if (!_ReadValue(elements.emplace_back()) || !_NextToken(c))
                 return false;
             if (c == ']')
                 break;
@@ -307,7 +292,7 @@ private:
             if (c != ',' || _p == _end)
                 return false;
         }
-        _MoveOut(_elementLists[depth], v._Elements());
+        _Fit(_elementCounts, _depth, elements);
         --_depth;
         return true;
     }
@@ -424,11 +409,27 @@ private:
         }
     }
 
-    bool _IsPlain() const {
-        if constexpr (std::is_same_v<Unit, wchar_t>)
-            return IsPlainWide(_Unit());
-        else
-            return kPlainByte[_Unit()];
+    // Takes the run of plain units at the read position into the sink.
+    void _ReadPlainRun(StringSink& sink) {
+        if constexpr (std::is_same_v<Unit, wchar_t>) {
+            const Unit* run = _p;
+            while (_p != _end && IsPlainWide(_Unit()))
+                ++_p;
+            if (_p != run)
+                sink.PutRun(run, static_cast<size_t>(_p - run));
+        } else {
+            wchar_t wide[kWidenChunk];
+            for (;;) {
+                const char* chunkEnd =
+                    _end - _p > static_cast<ptrdiff_t>(kWidenChunk) ? _p + kWidenChunk : _end;
+                const size_t count = WidenPlainRun(_p, chunkEnd, wide);
+                if (count != 0)
+                    sink.PutRun(wide, count);
+                _p += count;
+                if (count != kWidenChunk)
+                    return;
+            }
+        }
     }
 
     // Reads a string value, sharing its text when the parse met the text before.
@@ -463,11 +464,7 @@ private:
     bool _ReadString(std::wstring& out) {
         StringSink sink(out);
         for (;;) {
-            const Unit* run = _p;
-            while (_p != _end && _IsPlain())
-                ++_p;
-            if (_p != run)
-                sink.PutRun(run, _p);
+            _ReadPlainRun(sink);
             if (_p == _end)
                 return false;
             const uint32_t c = _Unit();
@@ -493,9 +490,9 @@ private:
     uint32_t _depth = 0;
     std::wstring _scratch;
     SharedTexts _sharedTexts;
-    // Children of the open containers, by depth, until their container closes.
-    std::vector<std::vector<Value::Member>> _memberLists;
-    std::vector<std::vector<Value>> _elementLists;
+    // Children of the last object and array closed at each of the first depths.
+    ChildCounts _memberCounts{};
+    ChildCounts _elementCounts{};
 };
 
 namespace {

@@ -255,8 +255,10 @@ const Value::Member* Value::_FindMember(std::wstring_view key) const {
 }
 
 std::vector<uint32_t>& Value::_KeyOrder() {
-    if (!_object.keyOrder)
+    if (!_object.keyOrder) {
         _object.keyOrder = std::make_unique<std::vector<uint32_t>>();
+        _object.keyOrder->reserve(_object.members.size());
+    }
     return *_object.keyOrder;
 }
 
@@ -286,9 +288,13 @@ void Value::_IndexMember(uint32_t pos) {
 
 void Value::_SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order) {
     const Utf16KeyLess less;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return less(members[a].Key(), members[b].Key()); });
-    // Of equal keys, stable order leaves the latest member last: keep only that one.
+    // Equal keys in the order of their members, without the buffer a stable sort takes.
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const std::wstring& keyA = members[a].Key();
+        const std::wstring& keyB = members[b].Key();
+        return less(keyA, keyB) || (!less(keyB, keyA) && a < b);
+    });
+    // Of equal keys, the latest member comes last: keep only that one.
     size_t kept = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         if (i + 1 < order.size() && !less(members[order[i]].Key(), members[order[i + 1]].Key()))

@@ -224,6 +224,17 @@ private:
         }
         ~TextRef() { _Release(); }
 
+        // A further holder, made while the text is reachable from no other thread (the parse that
+        // made it is still running): counted without a locked instruction.
+        TextRef CopyUnpublished() const {
+            TextRef copy;
+            copy._text = _text;
+            if (_text)
+                _text->holders.store(_text->holders.load(std::memory_order_relaxed) + 1,
+                                     std::memory_order_relaxed);
+            return copy;
+        }
+
         explicit operator bool() const { return _text != nullptr; }
         const std::wstring& Text() const { return _text->text; }
 
