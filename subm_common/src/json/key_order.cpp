@@ -39,27 +39,31 @@ private:
 
 } // namespace
 
-bool Utf16KeyLess::operator()(std::wstring_view a, std::wstring_view b) const noexcept {
+int CompareUtf16Keys(std::wstring_view a, std::wstring_view b) noexcept {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     size_t i = 0;
     while (i < n && a[i] == b[i])
         ++i;
     if (i == n)
-        return a.size() < b.size();
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
     // Below U+10000 a character is its own unit.
     const auto x = static_cast<uint32_t>(a[i]), y = static_cast<uint32_t>(b[i]);
     if (x < kFirstAboveBmp && y < kFirstAboveBmp)
-        return x < y;
+        return x < y ? -1 : 1;
     // Equal characters give equal units: compare units from the first difference on.
     Utf16Units ua(a, i), ub(b, i);
     for (;;) {
         uint32_t x, y;
         const bool hasX = ua.Next(x), hasY = ub.Next(y);
         if (!hasX || !hasY)
-            return !hasX && hasY;
+            return hasX == hasY ? 0 : hasY ? -1 : 1;
         if (x != y)
-            return x < y;
+            return x < y ? -1 : 1;
     }
+}
+
+bool Utf16KeyLess::operator()(std::wstring_view a, std::wstring_view b) const noexcept {
+    return CompareUtf16Keys(a, b) < 0;
 }
 
 } // namespace JSON

@@ -16,9 +16,22 @@ template <typename T> void GrowInSteps(std::vector<T>& items, size_t count) {
         items.reserve((count / kGrowthStep + 1) * kGrowthStep);
 }
 
+// Key orders up to this length are sorted by insertion: a parsed object's keys are mostly in order
+// already, and then few of them move.
+constexpr size_t kInsertionSortLimit = 64;
+
+template <typename Before> void InsertionSort(std::vector<uint32_t>& items, Before before) {
+    for (size_t i = 1; i < items.size(); ++i) {
+        const uint32_t item = items[i];
+        size_t j = i;
+        for (; j > 0 && before(item, items[j - 1]); --j)
+            items[j] = items[j - 1];
+        items[j] = item;
+    }
+}
+
 bool SameKey(std::wstring_view a, std::wstring_view b) {
-    const Utf16KeyLess less;
-    return !less(a, b) && !less(b, a);
+    return CompareUtf16Keys(a, b) == 0;
 }
 
 } // namespace
@@ -287,17 +300,19 @@ void Value::_IndexMember(uint32_t pos) {
 }
 
 void Value::_SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order) {
-    const Utf16KeyLess less;
-    // Equal keys in the order of their members, without the buffer a stable sort takes.
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const std::wstring& keyA = members[a].Key();
-        const std::wstring& keyB = members[b].Key();
-        return less(keyA, keyB) || (!less(keyB, keyA) && a < b);
-    });
-    // Of equal keys, the latest member comes last: keep only that one.
+    // Equal keys stay in the order of their members, so the latest member of a key comes last.
+    const auto before = [&](uint32_t a, uint32_t b) {
+        const int order = CompareUtf16Keys(members[a].Key(), members[b].Key());
+        return order < 0 || (order == 0 && a < b);
+    };
+    if (order.size() <= kInsertionSortLimit)
+        InsertionSort(order, before);
+    else
+        std::sort(order.begin(), order.end(), before);
     size_t kept = 0;
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i + 1 < order.size() && !less(members[order[i]].Key(), members[order[i + 1]].Key()))
+        if (i + 1 < order.size() &&
+            CompareUtf16Keys(members[order[i]].Key(), members[order[i + 1]].Key()) == 0)
             continue;
         order[kept++] = order[i];
     }
