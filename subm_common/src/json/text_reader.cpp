@@ -91,7 +91,7 @@ class SharedTexts {
 public:
     // The shared copy of the text when the parse met it before; otherwise none, and the caller keeps a
     // copy of its own and hands it to Remember.
-    Value::TextRef Share(const std::wstring& text) {
+    Value::TextRef Share(std::wstring_view text) {
         _free = nullptr;
         if (text.size() <= kInlineUnits)
             return {};
@@ -432,35 +432,57 @@ private:
         }
     }
 
-    // Reads a string value, sharing its text when the parse met the text before.
-    bool _ReadStringValue(Value& v) {
+    // Reads the text of a string, the opening quotation mark already taken. The view holds until the
+    // next read.
+    bool _ReadText(std::wstring_view& text) {
         _scratch.clear();
+        if constexpr (!std::is_same_v<Unit, wchar_t>) {
+            // Most strings are short and plain: widened in one step, they need no scratch text.
+            const char* chunkEnd = _end - _p > static_cast<ptrdiff_t>(kWidenChunk) ? _p + kWidenChunk : _end;
+            const size_t count = WidenPlainRun(_p, chunkEnd, _wide);
+            _p += count;
+            if (count != kWidenChunk && _p != _end && *_p == '"') {
+                ++_p;
+                text = std::wstring_view(_wide, count);
+                return true;
+            }
+            _scratch.assign(_wide, count);
+        }
         if (!_ReadString(_scratch))
             return false;
-        if (Value::TextRef shared = _sharedTexts.Share(_scratch))
+        text = _scratch;
+        return true;
+    }
+
+    // Reads a string value, sharing its text when the parse met the text before.
+    bool _ReadStringValue(Value& v) {
+        std::wstring_view text;
+        if (!_ReadText(text))
+            return false;
+        if (Value::TextRef shared = _sharedTexts.Share(text))
             v._BecomeSharedString(std::move(shared));
         else
-            _sharedTexts.Remember(v._BecomeString(_scratch));
+            _sharedTexts.Remember(v._BecomeString(text));
         return true;
     }
 
     // Reads a key into the member, sharing its text as a string value's; the opening quotation mark
     // already taken.
     bool _ReadKey(Value::Member& member) {
-        _scratch.clear();
-        if (!_ReadString(_scratch))
+        std::wstring_view text;
+        if (!_ReadText(text))
             return false;
-        if (Value::TextRef shared = _sharedTexts.Share(_scratch)) {
+        if (Value::TextRef shared = _sharedTexts.Share(text)) {
             member.sharedKey = std::move(shared);
         } else {
-            member.key = _scratch;
+            member.key = text;
             _sharedTexts.Remember(member.key);
         }
         return true;
     }
 
-    // Reads a string into out (the reused scratch text, which keeps its room), the opening quotation
-    // mark already taken.
+    // Reads the rest of a string onto the end of out (the reused scratch text, which keeps its room), the
+    // opening quotation mark already taken.
     bool _ReadString(std::wstring& out) {
         StringSink sink(out);
         for (;;) {
@@ -489,6 +511,7 @@ private:
     TextEnd _textEnd;
     uint32_t _depth = 0;
     std::wstring _scratch;
+    wchar_t _wide[kWidenChunk];
     SharedTexts _sharedTexts;
     // Children of the last object and array closed at each of the first depths.
     ChildCounts _memberCounts{};

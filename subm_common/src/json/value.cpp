@@ -50,8 +50,9 @@ Value& Value::operator=(const Value& other) {
 
 Value& Value::operator=(Value&& other) noexcept {
     if (this != &other) {
+        Value taken(std::move(other)); // other may be a part of this value
         Reset();
-        _MoveFrom(other);
+        _MoveFrom(taken);
     }
     return *this;
 }
@@ -60,11 +61,13 @@ void Value::_CopyFrom(const Value& other) {
     DCHECK(GetType() == ValueType::Undefined);
     const auto type = static_cast<ValueType>(other._type);
     switch (type) {
-    case ValueType::Object:
-        new (&_object) ObjectData{other._object.members, nullptr};
+    case ValueType::Object: {
+        ObjectData copy{other._object.members, nullptr};
         if (other._object.keyOrder)
-            _object.keyOrder = std::make_unique<std::vector<uint32_t>>(*other._object.keyOrder);
+            copy.keyOrder = std::make_unique<std::vector<uint32_t>>(*other._object.keyOrder);
+        new (&_object) ObjectData(std::move(copy));
         break;
+    }
     case ValueType::Array:
         new (&_elements) std::vector<Value>(other._elements);
         break;
@@ -132,7 +135,7 @@ void Value::_BecomeType(ValueType type) {
     }
 }
 
-const std::wstring& Value::_BecomeString(const std::wstring& text) {
+const std::wstring& Value::_BecomeString(std::wstring_view text) {
     DCHECK(GetType() == ValueType::Undefined);
     new (&_string) std::wstring(text);
     _type = static_cast<uint8_t>(ValueType::String);

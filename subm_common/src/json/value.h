@@ -153,7 +153,7 @@ private:
     void _BecomeType(ValueType type);
     // For the builders: an Undefined value takes on a type with an empty payload, or the text.
     void _Become(ValueType type) { _type = static_cast<uint8_t>(type), _ConstructPayload(type); }
-    const std::wstring& _BecomeString(const std::wstring& text);
+    const std::wstring& _BecomeString(std::wstring_view text);
     void _BecomeSharedString(TextRef&& text) noexcept;
 
     std::vector<Member>& _Members() { return _object.members; }
@@ -206,7 +206,7 @@ private:
 
     // A text that strings and keys of one parse share, counted by its holders; never changed once made.
     struct SharedText {
-        explicit SharedText(const std::wstring& from) : text(from) {}
+        explicit SharedText(std::wstring_view from) : text(from) {}
         mutable std::atomic<uint32_t> holders{1};
         const std::wstring text;
     };
@@ -215,7 +215,7 @@ private:
     class TextRef {
     public:
         TextRef() = default;
-        explicit TextRef(const std::wstring& text) : _text(new SharedText(text)) {}
+        explicit TextRef(std::wstring_view text) : _text(new SharedText(text)) {}
         TextRef(const TextRef& other) noexcept : _text(other._text) { _Hold(); }
         TextRef(TextRef&& other) noexcept : _text(std::exchange(other._text, nullptr)) {}
         TextRef& operator=(TextRef other) noexcept {
