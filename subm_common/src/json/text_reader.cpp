@@ -19,8 +19,9 @@ namespace {
 constexpr uint32_t kMaxCodePoint = 0x10FFFF;
 constexpr uint32_t kFirstNonAscii = 0x80;
 constexpr uint32_t kUnicodeEscapeDigits = 4;
-// Room made for the children of a container when nothing tells how many it has, as the parsing builder does.
-constexpr size_t kInitialChildren = 4;
+// Room made for the children of a container when nothing tells how many it has; the room left over is
+// given back when the container closes.
+constexpr size_t kInitialChildren = 16;
 // Depths of the usual document, for which the reader keeps the count of children last seen.
 constexpr size_t kCountedDepths = 8;
 using ChildCounts = std::array<uint32_t, kCountedDepths>;
