@@ -187,7 +187,7 @@ private:
     // For the builders: a new member at the end, and the index entry for a member's key once the key is
     // set (members before pos indexed already).
     Member& _AppendMember();
-    void _IndexLastMember() { _IndexMember(static_cast<uint32_t>(_Members().size() - 1)); }
+    void _IndexLastMember();
     void _IndexMember(uint32_t pos);
     // Brings keys indexed out of order into ascending order, a repeated key keeping its last member.
     void _SortKeyOrder();
@@ -330,6 +330,10 @@ inline const std::wstring& Value::AsString() const {
     if (_type != static_cast<uint8_t>(ValueType::String))
         throw Exception("access 'wstring' value for non-string object");
     return _stringShared ? _sharedString.Text() : _string;
+}
+
+inline void Value::_IndexLastMember() {
+    _IndexMember(static_cast<uint32_t>(_Members().size() - 1));
 }
 
 inline bool Value::_HasKeyOrder() const {
