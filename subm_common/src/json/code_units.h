@@ -16,6 +16,12 @@ constexpr uint32_t JoinSurrogates(uint32_t high, uint32_t low) {
     return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
 }
 
+// A byte or unit that stands for itself in a string: printable ASCII other than quotation mark and
+// backslash.
+constexpr bool IsPlainByte(uint32_t c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
 // The value of a hexadecimal digit, or -1 for any other unit.
 constexpr int HexValue(uint32_t unit) {
     if (unit >= '0' && unit <= '9')

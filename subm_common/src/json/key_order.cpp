@@ -1,6 +1,7 @@
 #include "json/key_order.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace JSON {
 namespace {
@@ -37,29 +38,47 @@ private:
     uint32_t _low = 0;
 };
 
-} // namespace
-
-bool Utf16KeyLess::operator()(std::wstring_view a, std::wstring_view b) const noexcept {
-    const size_t n = a.size() < b.size() ? a.size() : b.size();
+// Keys of one object often begin alike: the common prefix is found a word of units at a time.
+size_t CommonPrefix(const wchar_t* a, const wchar_t* b, size_t n) {
+    constexpr size_t kWordUnits = sizeof(uint64_t) / sizeof(wchar_t);
     size_t i = 0;
+    for (; i + kWordUnits <= n; i += kWordUnits) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            break;
+    }
     while (i < n && a[i] == b[i])
         ++i;
+    return i;
+}
+
+} // namespace
+
+int CompareUtf16Keys(std::wstring_view a, std::wstring_view b) noexcept {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    const size_t i = CommonPrefix(a.data(), b.data(), n);
     if (i == n)
-        return a.size() < b.size();
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
     // Below U+10000 a character is its own unit.
     const auto x = static_cast<uint32_t>(a[i]), y = static_cast<uint32_t>(b[i]);
     if (x < kFirstAboveBmp && y < kFirstAboveBmp)
-        return x < y;
+        return x < y ? -1 : 1;
     // Equal characters give equal units: compare units from the first difference on.
     Utf16Units ua(a, i), ub(b, i);
     for (;;) {
         uint32_t x, y;
         const bool hasX = ua.Next(x), hasY = ub.Next(y);
         if (!hasX || !hasY)
-            return !hasX && hasY;
+            return hasX == hasY ? 0 : hasY ? -1 : 1;
         if (x != y)
-            return x < y;
+            return x < y ? -1 : 1;
     }
+}
+
+bool Utf16KeyLess::operator()(std::wstring_view a, std::wstring_view b) const noexcept {
+    return CompareUtf16Keys(a, b) < 0;
 }
 
 } // namespace JSON

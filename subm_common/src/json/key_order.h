@@ -13,4 +13,8 @@ struct Utf16KeyLess {
     bool operator()(std::wstring_view a, std::wstring_view b) const noexcept;
 };
 
+// The same order as a three-way comparison: negative, zero or positive as a is before, equal to or
+// after b.
+int CompareUtf16Keys(std::wstring_view a, std::wstring_view b) noexcept;
+
 } // namespace JSON

@@ -71,7 +71,7 @@ void ParsingBuilder::OnError(uint32_t code, uint32_t) {
 Value& ParsingBuilder::_TakeUndefined() {
     if (!_current)
         throw Exception("internal error");
-    if (_current->_type != ValueType::Undefined)
+    if (_current->GetType() != ValueType::Undefined)
         throw Exception("value already assigned");
     return *_current;
 }
@@ -80,17 +80,17 @@ Value& ParsingBuilder::_Innermost(ValueType type, const char* emptyText) {
     if (_open.empty())
         throw Exception(emptyText);
     Value& container = *_open.back();
-    if (container._type != type)
+    if (container.GetType() != type)
         throw Exception("internal error");
     return container;
 }
 
 void ParsingBuilder::_Open(ValueType type) {
     Value& container = _TakeUndefined();
-    container._type = type;
+    container._Become(type);
     _open.push_back(&container);
     if (type == ValueType::Object) {
-        container._members.reserve(kInitialChildren);
+        container._Members().reserve(kInitialChildren);
         _current = &container._AppendMember().value;
     } else {
         container._elements.reserve(kInitialChildren);
@@ -116,14 +116,14 @@ void ParsingBuilder::NextElement() {
 void ParsingBuilder::_Close() {
     if (_open.empty())
         throw Exception("stack exhausted");
-    const bool placeholderEmpty = !_current || _current->_type == ValueType::Undefined;
+    const bool placeholderEmpty = !_current || _current->GetType() == ValueType::Undefined;
     Value* container = _open.back();
     _open.pop_back();
     _current = container;
     // {} and [] leave their one placeholder unfilled: remove it.
-    if (container->_type == ValueType::Object) {
-        if (placeholderEmpty && container->_members.size() == 1)
-            container->_members.clear();
+    if (container->GetType() == ValueType::Object) {
+        if (placeholderEmpty && container->_Members().size() == 1)
+            container->_Members().clear();
         container->_SortKeyOrder();
     } else if (placeholderEmpty && container->_elements.size() == 1) {
         container->_elements.clear();
@@ -136,38 +136,38 @@ void ParsingBuilder::AppendKeyChar(uint32_t codePoint) {
 
 void ParsingBuilder::EndKey() {
     Value& object = _Innermost(ValueType::Object, "stack must not be empty within object");
-    if (object._members.empty())
+    if (object._Members().empty())
         throw Exception("internal error");
     // A repeated key moves to the later member; the earlier one stays without an index entry.
-    object._members.back().key = _key;
+    object._Members().back().key = _key;
     object._IndexLastMember();
 }
 
 void ParsingBuilder::BeginString() {
-    _TakeUndefined()._type = ValueType::String;
+    _TakeUndefined()._Become(ValueType::String);
 }
 
 void ParsingBuilder::AppendStringChar(uint32_t codePoint) {
-    if (!_current || _current->_type != ValueType::String)
+    if (!_current || _current->GetType() != ValueType::String)
         throw Exception("internal error");
     AppendCodePoint(_current->_string, codePoint);
 }
 
 void ParsingBuilder::SetLiteral(Literal kind) {
     Value& v = _TakeUndefined();
-    v._type = ValueType::Literal;
-    v._literal = kind;
+    v._Become(ValueType::Literal);
+    v._literal = static_cast<uint8_t>(kind);
 }
 
 void ParsingBuilder::SetInteger(int64_t value) {
     Value& v = _TakeUndefined();
-    v._type = ValueType::Integer;
+    v._Become(ValueType::Integer);
     v._int64 = value;
 }
 
 void ParsingBuilder::SetDouble(double value) {
     Value& v = _TakeUndefined();
-    v._type = ValueType::Double;
+    v._Become(ValueType::Double);
     v._double = value;
 }
 

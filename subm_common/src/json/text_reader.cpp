@@ -4,6 +4,7 @@
 #include "json/code_units.h"
 #include "json/decimal_number.h"
 #include "json/parser.h"
+#include "json/plain_run.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -18,8 +19,12 @@ namespace {
 constexpr uint32_t kMaxCodePoint = 0x10FFFF;
 constexpr uint32_t kFirstNonAscii = 0x80;
 constexpr uint32_t kUnicodeEscapeDigits = 4;
-// Room made for the children of a container when it opens, as the parsing builder does.
-constexpr size_t kInitialChildren = 4;
+// Room made for the children of a container when nothing tells how many it has; the room left over is
+// given back when the container closes.
+constexpr size_t kInitialChildren = 16;
+// Depths of the usual document, for which the reader keeps the count of children last seen.
+constexpr size_t kCountedDepths = 8;
+using ChildCounts = std::array<uint32_t, kCountedDepths>;
 
 constexpr bool IsBlank(uint32_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -28,18 +33,12 @@ constexpr bool IsDigit(uint32_t c) {
     return c >= '0' && c <= '9';
 }
 
-// Bytes that stand for themselves in a string: printable ASCII other than quotation mark and backslash.
-constexpr std::array<bool, 256> MakePlainTable() {
-    std::array<bool, 256> t{};
-    for (uint32_t c = 0x20; c < kFirstNonAscii; ++c)
-        t[c] = c != '"' && c != '\\';
-    return t;
-}
-constexpr std::array<bool, 256> kPlainByte = MakePlainTable();
+// Units widened at a time from a run of plain bytes.
+constexpr size_t kWidenChunk = 64;
 
 // Wide units that stand for themselves in a string: no surrogates, nothing above U+10FFFF.
 constexpr bool IsPlainWide(uint32_t c) {
-    return c < kFirstNonAscii ? kPlainByte[c] : c < 0xD800 || (c > 0xDFFF && c <= kMaxCodePoint);
+    return c < kFirstNonAscii ? IsPlainByte(c) : c < 0xD800 || (c > 0xDFFF && c <= kMaxCodePoint);
 }
 
 // Characters of one string on their way into a wide text: a high surrogate waits for its low half and
@@ -67,17 +66,9 @@ public:
         return true;
     }
 
-    template <typename Unit> void PutRun(const Unit* begin, const Unit* end) {
+    void PutRun(const wchar_t* begin, size_t count) {
         Flush();
-        if constexpr (std::is_same_v<Unit, wchar_t>) {
-            _out.append(begin, static_cast<size_t>(end - begin));
-        } else {
-            const size_t old = _out.size();
-            _out.resize(old + static_cast<size_t>(end - begin));
-            wchar_t* p = _out.data() + old;
-            for (const Unit* u = begin; u != end; ++u)
-                *p++ = static_cast<wchar_t>(static_cast<unsigned char>(*u));
-        }
+        _out.append(begin, count);
     }
 
     void Flush() {
@@ -91,37 +82,47 @@ private:
     uint32_t _pendingHigh = 0;
 };
 
+} // namespace
+
 // Texts too long to be held inline that one parse meets more than once: the second and later
 // strings or keys with the same text share one copy instead of each allocating its own. A small
-// fixed table; texts that find no free slot are held on their own.
+// fixed table; texts that find no free slot are held on their own. Lives for one parse, whose tree no
+// other thread reaches before the parse ends.
 class SharedTexts {
 public:
-    // Makes own or shared hold the text: shared when the same text was taken before.
-    void Take(const std::wstring& text, std::wstring& own, std::shared_ptr<const std::wstring>& shared) {
-        if (text.size() <= kInlineUnits) {
-            own = text;
-            return;
-        }
+    // The shared copy of the text when the parse met it before; otherwise none, and the caller keeps a
+    // copy of its own and hands it to Remember.
+    Value::TextRef Share(std::wstring_view text) {
+        _free = nullptr;
+        if (text.size() <= kInlineUnits)
+            return {};
         const size_t hash = _Hash(text);
         for (size_t probe = 0; probe < kMaxProbes; ++probe) {
             Slot& slot = _slots[(hash + probe) & (kSlots - 1)];
             if (slot.text.data() == nullptr) {
-                own = text;
-                // The first holder's heap text: moving the holder keeps it in place.
-                slot.hash = hash;
-                slot.text = own;
-                return;
+                _free = &slot;
+                _freeHash = hash;
+                return {};
             }
             if (slot.hash == hash && slot.text == text) {
                 if (!slot.shared) {
-                    slot.shared = std::make_shared<const std::wstring>(text);
-                    slot.text = *slot.shared;
+                    slot.shared = Value::TextRef(text);
+                    slot.text = slot.shared.Text();
                 }
-                shared = slot.shared;
-                return;
+                return slot.shared.CopyUnpublished();
             }
         }
-        own = text;
+        return {};
+    }
+
+    // Takes note of the caller's own copy of the text that Share gave none for. The copy's heap text
+    // stays in place while its holder moves, for the length of the parse.
+    void Remember(const std::wstring& own) {
+        if (!_free)
+            return;
+        _free->hash = _freeHash;
+        _free->text = own;
+        _free = nullptr;
     }
 
 private:
@@ -144,12 +145,12 @@ private:
     struct Slot {
         size_t hash = 0;
         std::wstring_view text;
-        std::shared_ptr<const std::wstring> shared;
+        Value::TextRef shared;
     };
     std::array<Slot, kSlots> _slots;
+    Slot* _free = nullptr; // where Remember notes the text, after a Share that found it new
+    size_t _freeHash = 0;
 };
-
-} // namespace
 
 // Recursive descent over the whole text. Every path that the per-unit parser would refuse, or that
 // this reader does not take on (a NUL unit, nesting past the limit), gives false.
@@ -198,8 +199,7 @@ private:
         switch (_Unit()) {
         case '"':
             ++_p;
-            v._type = ValueType::String;
-            return _ReadSharedString(v._string, v._sharedString);
+            return _ReadStringValue(v);
         case '{':
             return _ReadObject(v);
         case '[':
@@ -220,23 +220,38 @@ private:
         return ++_depth <= Parser::kMaxDepth;
     }
 
+    // Room for the children of a container at a depth: as many as the last container of its kind there
+    // had, since lists of records repeat their shape.
+    static size_t _ExpectedChildren(const ChildCounts& counts, uint32_t depth) {
+        return depth < counts.size() && counts[depth] != 0 ? counts[depth] : kInitialChildren;
+    }
+
+    // Notes the count of children and gives them exactly sized storage when the room made was not right.
+    template <typename T> static void _Fit(ChildCounts& counts, uint32_t depth, std::vector<T>& children) {
+        if (depth < counts.size())
+            counts[depth] = static_cast<uint32_t>(children.size());
+        if (children.capacity() != children.size())
+            std::vector<T>(std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()))
+                .swap(children);
+    }
+
     bool _ReadObject(Value& v) {
         if (!_Open())
             return false;
-        v._type = ValueType::Object;
+        v._Become(ValueType::Object);
         uint32_t c;
         if (!_NextToken(c))
             return false;
         if (c == '}')
             return --_depth, true;
-        v._members.reserve(kInitialChildren);
+        std::vector<Value::Member>& members = v._Members();
+        members.reserve(_ExpectedChildren(_memberCounts, _depth));
         for (;;) {
             if (c != '"')
                 return false;
-            Value::Member& member = v._AppendMember();
-            if (!_ReadSharedString(member.key, member.sharedKey))
+            Value::Member& member = members.emplace_back();
+            if (!_ReadKey(member))
                 return false;
-            v._IndexLastMember();
             if (!_NextToken(c) || c != ':')
                 return false;
             _SkipBlanks();
@@ -247,6 +262,9 @@ private:
             if (c != ',' || !_NextToken(c))
                 return false;
         }
+        _Fit(_memberCounts, _depth, members);
+        for (uint32_t pos = 0; pos < members.size(); ++pos)
+            v._IndexMember(pos);
         v._SortKeyOrder();
         --_depth;
         return true;
@@ -255,7 +273,7 @@ private:
     bool _ReadArray(Value& v) {
         if (!_Open())
             return false;
-        v._type = ValueType::Array;
+        v._Become(ValueType::Array);
         _SkipBlanks();
         if (_p == _end)
             return false;
@@ -263,10 +281,11 @@ private:
             ++_p;
             return --_depth, true;
         }
-        v._elements.reserve(kInitialChildren);
+        std::vector<Value>& elements = v._Elements();
+        elements.reserve(_ExpectedChildren(_elementCounts, _depth));
         for (;;) {
             uint32_t c;
-            if (!_ReadValue(v._elements.emplace_back()) || !_NextToken(c))
+            if (!_ReadValue(elements.emplace_back()) || !_NextToken(c))
                 return false;
             if (c == ']')
                 break;
@@ -274,6 +293,7 @@ private:
             if (c != ',' || _p == _end)
                 return false;
         }
+        _Fit(_elementCounts, _depth, elements);
         --_depth;
         return true;
     }
@@ -283,8 +303,8 @@ private:
             if (_p == _end || _Unit() != static_cast<unsigned char>(*word))
                 return false;
         }
-        v._type = ValueType::Literal;
-        v._literal = kind;
+        v._Become(ValueType::Literal);
+        v._literal = static_cast<uint8_t>(kind);
         return true;
     }
 
@@ -342,11 +362,11 @@ private:
                 return false;
         }
         if (n.fractionDigits == 0 && n.exponentDigits == 0) {
-            v._type = ValueType::Integer;
+            v._Become(ValueType::Integer);
             v._int64 = static_cast<int64_t>(n.negative ? 0 - n.integer : n.integer);
             return true;
         }
-        v._type = ValueType::Double;
+        v._Become(ValueType::Double);
         return DecimalToDouble(n, v._double);
     }
 
@@ -390,32 +410,84 @@ private:
         }
     }
 
-    bool _IsPlain() const {
-        if constexpr (std::is_same_v<Unit, wchar_t>)
-            return IsPlainWide(_Unit());
-        else
-            return kPlainByte[_Unit()];
+    // Takes the run of plain units at the read position into the sink.
+    void _ReadPlainRun(StringSink& sink) {
+        if constexpr (std::is_same_v<Unit, wchar_t>) {
+            const Unit* run = _p;
+            while (_p != _end && IsPlainWide(_Unit()))
+                ++_p;
+            if (_p != run)
+                sink.PutRun(run, static_cast<size_t>(_p - run));
+        } else {
+            wchar_t wide[kWidenChunk];
+            for (;;) {
+                const char* chunkEnd =
+                    _end - _p > static_cast<ptrdiff_t>(kWidenChunk) ? _p + kWidenChunk : _end;
+                const size_t count = WidenPlainRun(_p, chunkEnd, wide);
+                if (count != 0)
+                    sink.PutRun(wide, count);
+                _p += count;
+                if (count != kWidenChunk)
+                    return;
+            }
+        }
     }
 
-    // Reads a string into own, or into shared when the parse met its text before.
-    bool _ReadSharedString(std::wstring& own, std::shared_ptr<const std::wstring>& shared) {
+    // Reads the text of a string, the opening quotation mark already taken. The view holds until the
+    // next read.
+    bool _ReadText(std::wstring_view& text) {
         _scratch.clear();
+        if constexpr (!std::is_same_v<Unit, wchar_t>) {
+            // Most strings are short and plain: widened in one step, they need no scratch text.
+            const char* chunkEnd = _end - _p > static_cast<ptrdiff_t>(kWidenChunk) ? _p + kWidenChunk : _end;
+            const size_t count = WidenPlainRun(_p, chunkEnd, _wide);
+            _p += count;
+            if (count != kWidenChunk && _p != _end && *_p == '"') {
+                ++_p;
+                text = std::wstring_view(_wide, count);
+                return true;
+            }
+            _scratch.assign(_wide, count);
+        }
         if (!_ReadString(_scratch))
             return false;
-        _sharedTexts.Take(_scratch, own, shared);
+        text = _scratch;
         return true;
     }
 
-    // Reads a string into out (the reused scratch text, which keeps its room), the opening quotation
-    // mark already taken.
+    // Reads a string value, sharing its text when the parse met the text before.
+    bool _ReadStringValue(Value& v) {
+        std::wstring_view text;
+        if (!_ReadText(text))
+            return false;
+        if (Value::TextRef shared = _sharedTexts.Share(text))
+            v._BecomeSharedString(std::move(shared));
+        else
+            _sharedTexts.Remember(v._BecomeString(text));
+        return true;
+    }
+
+    // Reads a key into the member, sharing its text as a string value's; the opening quotation mark
+    // already taken.
+    bool _ReadKey(Value::Member& member) {
+        std::wstring_view text;
+        if (!_ReadText(text))
+            return false;
+        if (Value::TextRef shared = _sharedTexts.Share(text)) {
+            member.sharedKey = std::move(shared);
+        } else {
+            member.key = text;
+            _sharedTexts.Remember(member.key);
+        }
+        return true;
+    }
+
+    // Reads the rest of a string onto the end of out (the reused scratch text, which keeps its room), the
+    // opening quotation mark already taken.
     bool _ReadString(std::wstring& out) {
         StringSink sink(out);
         for (;;) {
-            const Unit* run = _p;
-            while (_p != _end && _IsPlain())
-                ++_p;
-            if (_p != run)
-                sink.PutRun(run, _p);
+            _ReadPlainRun(sink);
             if (_p == _end)
                 return false;
             const uint32_t c = _Unit();
@@ -440,7 +512,11 @@ private:
     TextEnd _textEnd;
     uint32_t _depth = 0;
     std::wstring _scratch;
+    wchar_t _wide[kWidenChunk];
     SharedTexts _sharedTexts;
+    // Children of the last object and array closed at each of the first depths.
+    ChildCounts _memberCounts{};
+    ChildCounts _elementCounts{};
 };
 
 namespace {

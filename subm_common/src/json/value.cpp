@@ -1,5 +1,7 @@
 #include "json/value.h"
 
+#include "cmn/dcheck.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -14,12 +16,29 @@ template <typename T> void GrowInSteps(std::vector<T>& items, size_t count) {
         items.reserve((count / kGrowthStep + 1) * kGrowthStep);
 }
 
+// Key orders up to this length are sorted by insertion: a parsed object's keys are mostly in order
+// already, and then few of them move.
+constexpr size_t kInsertionSortLimit = 64;
+
+template <typename Before> void InsertionSort(std::vector<uint32_t>& items, Before before) {
+    for (size_t i = 1; i < items.size(); ++i) {
+        const uint32_t item = items[i];
+        size_t j = i;
+        for (; j > 0 && before(item, items[j - 1]); --j)
+            items[j] = items[j - 1];
+        items[j] = item;
+    }
+}
+
 bool SameKey(std::wstring_view a, std::wstring_view b) {
-    const Utf16KeyLess less;
-    return !less(a, b) && !less(b, a);
+    return CompareUtf16Keys(a, b) == 0;
 }
 
 } // namespace
+
+Value::Value(const Value& other) : _int64(0) {
+    _CopyFrom(other);
+}
 
 Value& Value::operator=(const Value& other) {
     if (this != &other) {
@@ -29,36 +48,124 @@ Value& Value::operator=(const Value& other) {
     return *this;
 }
 
-void Value::Reset() {
-    _type = ValueType::Undefined;
-    _literal = Literal::None;
-    _keyOrderSorted = true;
-    _orderedMembers = 0;
-    _string.clear();
-    _sharedString.reset();
-    _keyOrder.clear();
-    _members.clear();
-    _elements.clear();
-    _double = 0.0;
-    _int64 = 0;
+Value& Value::operator=(Value&& other) noexcept {
+    if (this != &other) {
+        Value taken(std::move(other)); // other may be a part of this value
+        Reset();
+        _MoveFrom(taken);
+    }
+    return *this;
+}
+
+void Value::_CopyFrom(const Value& other) {
+    DCHECK(GetType() == ValueType::Undefined);
+    const auto type = static_cast<ValueType>(other._type);
+    switch (type) {
+    case ValueType::Object: {
+        ObjectData copy{other._object.members, nullptr};
+        if (other._object.keyOrder)
+            copy.keyOrder = std::make_unique<std::vector<uint32_t>>(*other._object.keyOrder);
+        new (&_object) ObjectData(std::move(copy));
+        break;
+    }
+    case ValueType::Array:
+        new (&_elements) std::vector<Value>(other._elements);
+        break;
+    case ValueType::String:
+        if (other._stringShared)
+            new (&_sharedString) TextRef(other._sharedString);
+        else
+            new (&_string) std::wstring(other._string);
+        break;
+    case ValueType::Double:
+        _double = other._double;
+        break;
+    default:
+        _int64 = other._int64;
+        break;
+    }
+    _type = other._type;
+    _literal = other._literal;
+    _keyOrderSorted = other._keyOrderSorted;
+    _stringShared = other._stringShared;
+    _orderedMembers = other._orderedMembers;
+}
+
+void Value::_ConstructPayload(ValueType type) {
+    switch (type) {
+    case ValueType::Object:
+        new (&_object) ObjectData();
+        break;
+    case ValueType::Array:
+        new (&_elements) std::vector<Value>();
+        break;
+    case ValueType::String:
+        new (&_string) std::wstring();
+        _stringShared = false;
+        break;
+    default:
+        _int64 = 0;
+        break;
+    }
+}
+
+void Value::_DestroyHeldPayload() noexcept {
+    switch (GetType()) {
+    case ValueType::Object:
+        _object.~ObjectData();
+        break;
+    case ValueType::Array:
+        _elements.~vector();
+        break;
+    case ValueType::String:
+        if (_stringShared)
+            _sharedString.~TextRef();
+        else
+            _string.~basic_string();
+        break;
+    default:
+        break;
+    }
 }
 
 void Value::_BecomeType(ValueType type) {
-    if (_type != type) {
+    if (GetType() != type) {
         Reset();
-        _type = type;
+        _Become(type);
+    }
+}
+
+const std::wstring& Value::_BecomeString(std::wstring_view text) {
+    DCHECK(GetType() == ValueType::Undefined);
+    new (&_string) std::wstring(text);
+    _type = static_cast<uint8_t>(ValueType::String);
+    return _string;
+}
+
+void Value::_BecomeSharedString(TextRef&& text) noexcept {
+    DCHECK(GetType() == ValueType::Undefined);
+    new (&_sharedString) TextRef(std::move(text));
+    _type = static_cast<uint8_t>(ValueType::String);
+    _stringShared = true;
+}
+
+void Value::_OwnString() {
+    if (_stringShared) {
+        _sharedString.~TextRef();
+        new (&_string) std::wstring();
+        _stringShared = false;
     }
 }
 
 void Value::SetString(const std::wstring& text) {
     _BecomeType(ValueType::String);
-    _sharedString.reset();
+    _OwnString();
     _string = text;
 }
 
 void Value::SetString(const wchar_t* text) {
     _BecomeType(ValueType::String);
-    _sharedString.reset();
+    _OwnString();
     _string = KeyView(text);
 }
 
@@ -81,42 +188,43 @@ void Value::SetDouble(double v) {
 
 void Value::SetBool(bool v) {
     _BecomeType(ValueType::Literal);
-    _literal = v ? Literal::True : Literal::False;
+    _literal = static_cast<uint8_t>(v ? Literal::True : Literal::False);
 }
 
 void Value::SetArray() {
-    if (_type == ValueType::Array)
+    if (GetType() == ValueType::Array)
         return;
-    if (_type != ValueType::Undefined)
+    if (GetType() != ValueType::Undefined)
         throw Exception("invalid set type attempt; object already has another type");
-    _type = ValueType::Array;
+    _Become(ValueType::Array);
 }
 
 Value& Value::_ItemByKey(std::wstring_view key) {
-    if (_type == ValueType::Undefined)
-        _type = ValueType::Object;
-    else if (_type != ValueType::Object)
+    if (GetType() == ValueType::Undefined)
+        _Become(ValueType::Object);
+    else if (GetType() != ValueType::Object)
         throw Exception("access object{} item for non-object object");
     _SortKeyOrder();
     const size_t at = _LowerBound(key);
-    if (at < _OrderSize() && !Utf16KeyLess()(key, _members[_OrderAt(at)].Key())) {
-        if (_OrderAt(at) >= _members.size())
+    if (at < _OrderSize() && !Utf16KeyLess()(key, _object.members[_OrderAt(at)].Key())) {
+        if (_OrderAt(at) >= _object.members.size())
             throw Exception("object not found in object{} for item access");
-        return _members[_OrderAt(at)].value;
+        return _object.members[_OrderAt(at)].value;
     }
     const bool staysOrdered =
-        _keyOrder.empty() && _orderedMembers == _members.size() && at == _orderedMembers;
+        !_HasKeyOrder() && _orderedMembers == _object.members.size() && at == _orderedMembers;
     if (!staysOrdered)
         _WriteOutKeyOrder();
-    GrowInSteps(_members, _members.size());
-    _members.push_back(Member{std::wstring(key), nullptr, Value()});
+    GrowInSteps(_object.members, _object.members.size());
+    _object.members.push_back(Member{std::wstring(key), TextRef(), Value()});
     if (staysOrdered) {
         ++_orderedMembers;
-        return _members.back().value;
+        return _object.members.back().value;
     }
-    _keyOrder.insert(_keyOrder.begin() + static_cast<ptrdiff_t>(at),
-                     static_cast<uint32_t>(_members.size() - 1));
-    return _members.back().value;
+    std::vector<uint32_t>& order = _KeyOrder();
+    order.insert(order.begin() + static_cast<ptrdiff_t>(at),
+                 static_cast<uint32_t>(_object.members.size() - 1));
+    return _object.members.back().value;
 }
 
 size_t Value::_LowerBound(std::wstring_view key) const {
@@ -125,7 +233,7 @@ size_t Value::_LowerBound(std::wstring_view key) const {
     size_t count = _OrderSize();
     while (count > 0) {
         const size_t half = count / 2;
-        if (less(_members[_OrderAt(low + half)].Key(), key)) {
+        if (less(_object.members[_OrderAt(low + half)].Key(), key)) {
             low += half + 1;
             count -= half + 1;
         } else {
@@ -136,64 +244,78 @@ size_t Value::_LowerBound(std::wstring_view key) const {
 }
 
 void Value::_WriteOutKeyOrder() {
-    if (!_keyOrder.empty() || _orderedMembers == 0)
+    if (_HasKeyOrder() || _orderedMembers == 0)
         return;
-    _keyOrder.resize(_orderedMembers);
+    std::vector<uint32_t>& order = _KeyOrder();
+    order.resize(_orderedMembers);
     for (uint32_t pos = 0; pos < _orderedMembers; ++pos)
-        _keyOrder[pos] = pos;
+        order[pos] = pos;
     _orderedMembers = 0;
 }
 
 const Value::Member* Value::_FindMember(std::wstring_view key) const {
     if (!_keyOrderSorted) {
         // Positions ascend here, so the last match is the member that holds the key.
-        for (auto it = _keyOrder.rbegin(); it != _keyOrder.rend(); ++it) {
-            if (*it < _members.size() && SameKey(_members[*it].Key(), key))
-                return &_members[*it];
+        for (auto it = _KeyOrder().rbegin(); it != _KeyOrder().rend(); ++it) {
+            if (*it < _object.members.size() && SameKey(_object.members[*it].Key(), key))
+                return &_object.members[*it];
         }
         return nullptr;
     }
     const size_t at = _LowerBound(key);
-    if (at == _OrderSize() || Utf16KeyLess()(key, _members[_OrderAt(at)].Key()))
+    if (at == _OrderSize() || Utf16KeyLess()(key, _object.members[_OrderAt(at)].Key()))
         return nullptr;
-    if (_OrderAt(at) >= _members.size())
+    if (_OrderAt(at) >= _object.members.size())
         throw Exception("object not found in object{} for item access");
-    return &_members[_OrderAt(at)];
+    return &_object.members[_OrderAt(at)];
+}
+
+std::vector<uint32_t>& Value::_KeyOrder() {
+    if (!_object.keyOrder) {
+        _object.keyOrder = std::make_unique<std::vector<uint32_t>>();
+        _object.keyOrder->reserve(_object.members.size());
+    }
+    return *_object.keyOrder;
 }
 
 Value::Member& Value::_AppendMember() {
-    return _members.emplace_back();
+    return _object.members.emplace_back();
 }
 
-void Value::_IndexLastMember() {
-    const auto pos = static_cast<uint32_t>(_members.size() - 1);
-    if (_keyOrder.empty() && _orderedMembers == pos &&
-        (pos == 0 || Utf16KeyLess()(_members[pos - 1].Key(), _members[pos].Key()))) {
+void Value::_IndexMember(uint32_t pos) {
+    if (!_HasKeyOrder() && _orderedMembers == pos &&
+        (pos == 0 || Utf16KeyLess()(_object.members[pos - 1].Key(), _object.members[pos].Key()))) {
         ++_orderedMembers;
         return;
     }
     _WriteOutKeyOrder();
-    if (_keyOrderSorted && !_keyOrder.empty()) {
-        const std::wstring& last = _members[_keyOrder.back()].Key();
-        const std::wstring& key = _members[pos].Key();
+    if (_keyOrderSorted && _HasKeyOrder()) {
+        const std::wstring& last = _object.members[_KeyOrder().back()].Key();
+        const std::wstring& key = _object.members[pos].Key();
         if (Utf16KeyLess()(key, last)) {
             _keyOrderSorted = false;
         } else if (!Utf16KeyLess()(last, key)) {
-            _keyOrder.back() = pos; // a repeated key moves to the later member
+            _KeyOrder().back() = pos; // a repeated key moves to the later member
             return;
         }
     }
-    _keyOrder.push_back(pos);
+    _KeyOrder().push_back(pos);
 }
 
 void Value::_SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order) {
-    const Utf16KeyLess less;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return less(members[a].Key(), members[b].Key()); });
-    // Of equal keys, stable order leaves the latest member last: keep only that one.
+    // Equal keys stay in the order of their members, so the latest member of a key comes last.
+    const auto before = [&](uint32_t a, uint32_t b) {
+        const int order = CompareUtf16Keys(members[a].Key(), members[b].Key());
+        return order < 0 || (order == 0 && a < b);
+    };
+    if (order.size() <= kInsertionSortLimit)
+        InsertionSort(order, before);
+    else
+        std::sort(order.begin(), order.end(), before);
     size_t kept = 0;
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i + 1 < order.size() && !less(members[order[i]].Key(), members[order[i + 1]].Key()))
+        if (i + 1 < order.size() &&
+            CompareUtf16Keys(members[order[i]].Key(), members[order[i + 1]].Key()) == 0)
             continue;
         order[kept++] = order[i];
     }
@@ -203,22 +325,22 @@ void Value::_SortPositions(const std::vector<Member>& members, std::vector<uint3
 void Value::_SortKeyOrder() {
     if (_keyOrderSorted)
         return;
-    _SortPositions(_members, _keyOrder);
+    _SortPositions(_object.members, _KeyOrder());
     _keyOrderSorted = true;
 }
 
 const std::vector<uint32_t>& Value::_EnumerationOrder(std::vector<uint32_t>& scratch) const {
     if (_keyOrderSorted)
-        return _keyOrder;
-    scratch = _keyOrder;
-    _SortPositions(_members, scratch);
+        return _KeyOrder();
+    scratch = _KeyOrder();
+    _SortPositions(_object.members, scratch);
     return scratch;
 }
 
 Value& Value::_ItemByIndex(size_t index) {
-    if (_type == ValueType::Undefined)
-        _type = ValueType::Array;
-    else if (_type != ValueType::Array)
+    if (GetType() == ValueType::Undefined)
+        _Become(ValueType::Array);
+    else if (GetType() != ValueType::Array)
         throw Exception("access array[] element for non-array object");
     if (index == SIZE_MAX)
         throw Exception("index out of array bounds in array[] element access");
@@ -230,9 +352,9 @@ Value& Value::_ItemByIndex(size_t index) {
 }
 
 const Value& Value::_ConstItemByKey(std::wstring_view key) const {
-    if (_type != ValueType::Object)
+    if (GetType() != ValueType::Object)
         throw Exception("access object{} item for non-object object");
-    if (_members.empty())
+    if (_object.members.empty())
         throw Exception("access item in empty object{}");
     const Member* member = _FindMember(key);
     if (!member)
@@ -241,7 +363,7 @@ const Value& Value::_ConstItemByKey(std::wstring_view key) const {
 }
 
 const Value& Value::_ConstItemByIndex(size_t index) const {
-    if (_type != ValueType::Array)
+    if (GetType() != ValueType::Array)
         throw Exception("access array[] element for non-array object");
     if (index >= _elements.size())
         throw Exception("index out of array bounds in array[] element access");
@@ -249,45 +371,39 @@ const Value& Value::_ConstItemByIndex(size_t index) const {
 }
 
 const Value* Value::_FindItem(std::wstring_view key) const {
-    if (_type != ValueType::Object)
+    if (GetType() != ValueType::Object)
         throw Exception("access object{} item for non-object object");
-    if (_members.empty())
+    if (_object.members.empty())
         return nullptr;
     const Member* member = _FindMember(key);
     return member ? &member->value : nullptr;
 }
 
 void Value::_CheckEnumerable() const {
-    if (_type != ValueType::Object)
+    if (GetType() != ValueType::Object)
         throw Exception("enumerate object{} items for non-object object");
 }
 
 const Value::Member& Value::_MemberForEnumeration(uint32_t pos) const {
-    if (pos >= _members.size())
+    if (pos >= _object.members.size())
         throw Exception("object not found in object{} for enumeration");
-    return _members[pos];
+    return _object.members[pos];
 }
 
 size_t Value::Size() const {
-    if (_type != ValueType::Array)
+    if (GetType() != ValueType::Array)
         throw Exception("access array[] size for non-array object");
     return _elements.size();
 }
 
 size_t Value::ItemCount() const {
-    if (_type != ValueType::Object)
+    if (GetType() != ValueType::Object)
         throw Exception("access object{} item count for non-object object");
-    return _members.size();
-}
-
-const std::wstring& Value::AsString() const {
-    if (_type != ValueType::String)
-        throw Exception("access 'wstring' value for non-string object");
-    return _sharedString ? *_sharedString : _string;
+    return _object.members.size();
 }
 
 int32_t Value::AsInt() const {
-    if (_type != ValueType::Integer)
+    if (GetType() != ValueType::Integer)
         throw Exception("access 'int' value for object with another type");
     if (_int64<std::numeric_limits<int32_t>::min() || _int64> std::numeric_limits<int32_t>::max())
         throw Exception("overflow 'signed int' value");
@@ -295,7 +411,7 @@ int32_t Value::AsInt() const {
 }
 
 uint32_t Value::AsUInt() const {
-    if (_type != ValueType::Integer)
+    if (GetType() != ValueType::Integer)
         throw Exception("access 'unsigned int' value for object with another type");
     if (_int64<0 || _int64> std::numeric_limits<uint32_t>::max())
         throw Exception("overflow 'unsigned int' value");
@@ -303,27 +419,27 @@ uint32_t Value::AsUInt() const {
 }
 
 int64_t Value::AsInt64() const {
-    if (_type != ValueType::Integer)
+    if (GetType() != ValueType::Integer)
         throw Exception("access 'int64_t' value for object with another type");
     return _int64;
 }
 
 double Value::AsDouble() const {
-    if (_type == ValueType::Double)
+    if (GetType() == ValueType::Double)
         return _double;
-    if (_type == ValueType::Integer)
+    if (GetType() == ValueType::Integer)
         return static_cast<double>(_int64);
     throw Exception("access 'double' value for object with another type");
 }
 
 bool Value::AsBool() const {
-    switch (_type) {
+    switch (GetType()) {
     case ValueType::Integer:
         return _int64 != 0;
     case ValueType::Double:
         return _double != 0.0; // a NaN is true
     case ValueType::Literal:
-        return _literal == Literal::True;
+        return GetLiteral() == Literal::True;
     default:
         throw Exception("access numeric value for object with another type");
     }

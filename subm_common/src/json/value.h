@@ -3,9 +3,11 @@
 #include "json/json_exception.h"
 #include "json/key_order.h"
 
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -35,16 +37,16 @@ class ParsingBuilder;
 // shared it is only read.
 class Value {
 public:
-    Value() = default;
+    Value() noexcept : _int64(0) {}
     Value(const Value& other);
-    Value(Value&& other) noexcept;
+    Value(Value&& other) noexcept { _MoveFrom(other); }
     Value& operator=(const Value& other);
     Value& operator=(Value&& other) noexcept;
-    virtual ~Value();
+    ~Value() { _DestroyPayload(); }
 
     void Reset();
-    ValueType GetType() const { return _type; }
-    Literal GetLiteral() const { return _literal; }
+    ValueType GetType() const { return static_cast<ValueType>(_type); }
+    Literal GetLiteral() const { return static_cast<Literal>(_literal); }
 
     // Setters: a value of another type is reset first.
     void SetString(const std::wstring& text);
@@ -122,7 +124,11 @@ public:
 private:
     friend class ParsingBuilder;
     template <typename Unit> friend class TextReader;
+    friend class SharedTexts;
     struct Member;
+    struct SharedText;
+    class TextRef;
+    struct ObjectData;
 
     static std::wstring_view KeyView(const wchar_t* key) {
         return key ? std::wstring_view(key) : std::wstring_view();
@@ -135,7 +141,31 @@ private:
         return static_cast<size_t>(index);
     }
 
+    // The payload of the current type: made empty for a type taken on, ended before the type changes.
+    void _ConstructPayload(ValueType type);
+    void _DestroyPayload() noexcept {
+        if (_type >= static_cast<uint8_t>(ValueType::Object))
+            _DestroyHeldPayload();
+    }
+    void _DestroyHeldPayload() noexcept;
+    void _MoveFrom(Value& other) noexcept;
+    void _CopyFrom(const Value& other);
     void _BecomeType(ValueType type);
+    // For the builders: an Undefined value takes on a type with an empty payload, or the text.
+    void _Become(ValueType type) { _type = static_cast<uint8_t>(type), _ConstructPayload(type); }
+    const std::wstring& _BecomeString(std::wstring_view text);
+    void _BecomeSharedString(TextRef&& text) noexcept;
+
+    std::vector<Member>& _Members() { return _object.members; }
+    const std::vector<Member>& _Members() const { return _object.members; }
+    std::vector<Value>& _Elements() { return _elements; }
+    const std::vector<Value>& _Elements() const { return _elements; }
+    bool _HasKeyOrder() const;
+    // The stored key order; the const form requires one.
+    std::vector<uint32_t>& _KeyOrder();
+    const std::vector<uint32_t>& _KeyOrder() const { return *_object.keyOrder; }
+    void _OwnString();
+
     Value& _ItemByKey(std::wstring_view key);
     Value& _ItemByIndex(size_t index);
     const Value& _ConstItemByKey(std::wstring_view key) const;
@@ -143,20 +173,22 @@ private:
     const Value* _FindItem(std::wstring_view key) const;
     void _CheckEnumerable() const;
     const Member& _MemberForEnumeration(uint32_t pos) const;
-    // The key order to enumerate: _keyOrder, or its sorted form in scratch while keys wait for sorting.
+    // The key order to enumerate: the stored one, or its sorted form in scratch while keys wait for sorting.
     const std::vector<uint32_t>& _EnumerationOrder(std::vector<uint32_t>& scratch) const;
-    // The key order's length and its entries, from _keyOrder or from the leading members.
-    size_t _OrderSize() const { return _keyOrder.empty() ? _orderedMembers : _keyOrder.size(); }
-    uint32_t _OrderAt(size_t i) const { return _keyOrder.empty() ? static_cast<uint32_t>(i) : _keyOrder[i]; }
-    // Writes the key order of the leading members out into _keyOrder, for changes they cannot express.
+    // The key order's length and its entries, from the stored order or from the leading members.
+    size_t _OrderSize() const;
+    uint32_t _OrderAt(size_t i) const;
+    // Writes the key order of the leading members out into a stored order, for changes they cannot express.
     void _WriteOutKeyOrder();
     // Position in the key order of the first key not less than key.
     size_t _LowerBound(std::wstring_view key) const;
     const Member* _FindMember(std::wstring_view key) const;
 
-    // For the builders: a new member at the end, and the index entry for its key once the key is set.
+    // For the builders: a new member at the end, and the index entry for a member's key once the key is
+    // set (members before pos indexed already).
     Member& _AppendMember();
     void _IndexLastMember();
+    void _IndexMember(uint32_t pos);
     // Brings keys indexed out of order into ascending order, a repeated key keeping its last member.
     void _SortKeyOrder();
     static void _SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order);
@@ -172,40 +204,151 @@ private:
     std::wstring _GetString(std::wstring_view key, const std::wstring& def) const;
     Value _GetValue(std::wstring_view key, const Value& def) const;
 
-    ValueType _type = ValueType::Undefined;
-    Literal _literal = Literal::None;
+    // A text that strings and keys of one parse share, counted by its holders; never changed once made.
+    struct SharedText {
+        explicit SharedText(std::wstring_view from) : text(from) {}
+        mutable std::atomic<uint32_t> holders{1};
+        const std::wstring text;
+    };
+
+    // One holder's claim on a shared text.
+    class TextRef {
+    public:
+        TextRef() = default;
+        explicit TextRef(std::wstring_view text) : _text(new SharedText(text)) {}
+        TextRef(const TextRef& other) noexcept : _text(other._text) { _Hold(); }
+        TextRef(TextRef&& other) noexcept : _text(std::exchange(other._text, nullptr)) {}
+        TextRef& operator=(TextRef other) noexcept {
+            std::swap(_text, other._text);
+            return *this;
+        }
+        ~TextRef() { _Release(); }
+
+        // A further holder, made while the text is reachable from no other thread (the parse that
+        // made it is still running): counted without a locked instruction.
+        TextRef CopyUnpublished() const {
+            TextRef copy;
+            copy._text = _text;
+            if (_text)
+                _text->holders.store(_text->holders.load(std::memory_order_relaxed) + 1,
+                                     std::memory_order_relaxed);
+            return copy;
+        }
+
+        explicit operator bool() const { return _text != nullptr; }
+        const std::wstring& Text() const { return _text->text; }
+
+    private:
+        void _Hold() const noexcept {
+            if (_text)
+                _text->holders.fetch_add(1, std::memory_order_relaxed);
+        }
+        void _Release() noexcept {
+            if (_text && _text->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete _text;
+        }
+
+        const SharedText* _text = nullptr;
+    };
+
+    struct ObjectData {
+        std::vector<Member> members; // in the order added; an earlier duplicate stays without index entry
+        // Member positions in ascending key order; null or empty while the leading members give it.
+        std::unique_ptr<std::vector<uint32_t>> keyOrder;
+    };
+
+    uint8_t _type = static_cast<uint8_t>(ValueType::Undefined);
+    uint8_t _literal = static_cast<uint8_t>(Literal::None);
     // False while keys added by a builder are indexed out of order; reads then sort a copy.
     bool _keyOrderSorted = true;
-    // While _keyOrder is empty: the key order is members 0 to _orderedMembers - 1 as they stand (their
-    // keys ascend, each once), the usual case of a parsed text and one that costs no index.
+    // A String whose text is shared (_sharedString) rather than its own (_string).
+    bool _stringShared = false;
+    // While no key order is stored: the key order is members 0 to _orderedMembers - 1 as they stand
+    // (their keys ascend, each once), the usual case of a parsed text and one that costs no index.
     uint32_t _orderedMembers = 0;
-    std::wstring _string;
-    // A string text that members of one parse share; when set, it stands in for _string.
-    std::shared_ptr<const std::wstring> _sharedString;
-    std::vector<Member> _members;    // in the order added; an earlier duplicate stays without index entry
-    std::vector<uint32_t> _keyOrder; // member positions in ascending key order, or empty as above
-    std::vector<Value> _elements;
-    double _double = 0.0;
-    int64_t _int64 = 0;
+    // The payload of _type; numbers are 0 and the other types hold none.
+    union {
+        int64_t _int64;
+        double _double;
+        std::wstring _string;
+        TextRef _sharedString;
+        std::vector<Value> _elements;
+        ObjectData _object;
+    };
 };
 
 struct Value::Member {
-    const std::wstring& Key() const { return sharedKey ? *sharedKey : key; }
+    const std::wstring& Key() const { return sharedKey ? sharedKey.Text() : key; }
 
     std::wstring key;
     // A key text that members of one parse share; when set, it stands in for key.
-    std::shared_ptr<const std::wstring> sharedKey;
+    TextRef sharedKey;
     Value value;
 };
 
-inline Value::Value(const Value& other) = default;
-inline Value::Value(Value&& other) noexcept = default;
-inline Value& Value::operator=(Value&& other) noexcept = default;
-inline Value::~Value() = default;
+// Takes the payload and leaves other Undefined; this value holds none before.
+inline void Value::_MoveFrom(Value& other) noexcept {
+    _type = other._type;
+    _literal = other._literal;
+    _keyOrderSorted = other._keyOrderSorted;
+    _stringShared = other._stringShared;
+    _orderedMembers = other._orderedMembers;
+    switch (static_cast<ValueType>(_type)) {
+    case ValueType::Object:
+        new (&_object) ObjectData(std::move(other._object));
+        break;
+    case ValueType::Array:
+        new (&_elements) std::vector<Value>(std::move(other._elements));
+        break;
+    case ValueType::String:
+        if (_stringShared)
+            new (&_sharedString) TextRef(std::move(other._sharedString));
+        else
+            new (&_string) std::wstring(std::move(other._string));
+        break;
+    case ValueType::Double:
+        _double = other._double;
+        return;
+    default:
+        _int64 = other._int64;
+        return;
+    }
+    other.Reset();
+}
+
+inline void Value::Reset() {
+    _DestroyPayload();
+    _type = static_cast<uint8_t>(ValueType::Undefined);
+    _literal = static_cast<uint8_t>(Literal::None);
+    _keyOrderSorted = true;
+    _stringShared = false;
+    _orderedMembers = 0;
+    _int64 = 0;
+}
+
+inline const std::wstring& Value::AsString() const {
+    if (_type != static_cast<uint8_t>(ValueType::String))
+        throw Exception("access 'wstring' value for non-string object");
+    return _stringShared ? _sharedString.Text() : _string;
+}
+
+inline void Value::_IndexLastMember() {
+    _IndexMember(static_cast<uint32_t>(_Members().size() - 1));
+}
+
+inline bool Value::_HasKeyOrder() const {
+    return _object.keyOrder && !_object.keyOrder->empty();
+}
+inline size_t Value::_OrderSize() const {
+    return _HasKeyOrder() ? _object.keyOrder->size() : _orderedMembers;
+}
+inline uint32_t Value::_OrderAt(size_t i) const {
+    return _HasKeyOrder() ? (*_object.keyOrder)[i] : static_cast<uint32_t>(i);
+}
 
 template <typename F> void Value::ForEachItem(F&& f) const {
     _CheckEnumerable();
-    if (_keyOrder.empty()) {
+    if (!_HasKeyOrder()) {
         for (uint32_t pos = 0; pos < _orderedMembers; ++pos) {
             const Member& member = _MemberForEnumeration(pos);
             f(member.Key(), member.value);

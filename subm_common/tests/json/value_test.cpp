@@ -246,6 +246,21 @@ TEST(JsonValue, CopyIsDeep) {
     EXPECT_EQ(c.ConstItem(L"x").ConstItem(0).AsString(), L"changed");
 }
 
+// A member or element moved over the value that holds it: the value takes the part's content.
+TEST(JsonValue, MoveAssignFromOwnPartKeepsThePart) {
+    Value object;
+    object.Item(L"inner").Item(L"text").SetString(L"a text longer than any inline room");
+    object.Item(L"other").SetInt(1);
+    object = std::move(object.Item(L"inner"));
+    EXPECT_EQ(object.ItemCount(), 1u);
+    EXPECT_EQ(object.ConstItem(L"text").AsString(), L"a text longer than any inline room");
+    Value array;
+    array.Item(1).Item(0).SetString(L"another text longer than inline room");
+    array = std::move(array.Item(1));
+    EXPECT_EQ(array.Size(), 1u);
+    EXPECT_EQ(array.ConstItem(0).AsString(), L"another text longer than inline room");
+}
+
 TEST(JsonValue, ExceptionKeepsFirst255Characters) {
     const std::string text(300, 'x');
     JSON::Exception e(text);
