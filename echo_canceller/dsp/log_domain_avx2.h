@@ -1,0 +1,57 @@
+#pragma once
+
+// The log-domain conversions on eight 32-bit lanes by table gathers, giving exactly what LogTables gives
+// for every lane in the tables' ranges; lanes outside them are reported, not converted. Included only by
+// the x86 units compiled for AVX2; internal linkage.
+
+#include "dsp/log_domain.h"
+
+#include <immintrin.h>
+
+namespace aec {
+namespace {
+
+struct Avx2LogTables {
+    const int32_t* magToLog;
+    const int32_t* logToMag;
+
+    explicit Avx2LogTables(const LogTables& t) : magToLog(t.magToLog), logToMag(t.logToMag) {}
+
+    // LogTables::MagToLog of every lane where x < kMagTableSize; the mask of the lanes at or above it.
+    __m256i MagToLog(__m256i x, __m256i* beyond) const {
+        const __m256i positive = _mm256_cmpgt_epi32(x, _mm256_setzero_si256());
+        *beyond = _mm256_cmpgt_epi32(x, _mm256_set1_epi32(log_detail::kMagTableSize - 1));
+        const __m256i inTable = _mm256_andnot_si256(*beyond, positive);
+        return _mm256_mask_i32gather_epi32(_mm256_set1_epi32(kLogFloor), magToLog, x, inTable, 4);
+    }
+
+    // LogTables::MagToLog of lanes known to lie below kMagTableSize.
+    __m256i MagToLogInTable(__m256i x) const {
+        const __m256i positive = _mm256_cmpgt_epi32(x, _mm256_setzero_si256());
+        return _mm256_mask_i32gather_epi32(_mm256_set1_epi32(kLogFloor), magToLog, x, positive, 4);
+    }
+
+    // LogTables::LogToMag of every lane.
+    __m256i LogToMag(__m256i level) const {
+        const __m256i top = _mm256_cmpgt_epi32(level, _mm256_set1_epi32(kLogMax - 1));
+        const __m256i low = _mm256_cmpgt_epi32(_mm256_set1_epi32(kLogMin), level);
+        const __m256i inTable = _mm256_andnot_si256(_mm256_or_si256(top, low), _mm256_set1_epi32(-1));
+        const __m256i index = _mm256_sub_epi32(level, _mm256_set1_epi32(kLogMin));
+        const __m256i mag = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), logToMag, index, inTable, 4);
+        return _mm256_blendv_epi8(mag, _mm256_set1_epi32(INT32_MAX), top);
+    }
+};
+
+// Eight 16-bit values, sign-extended.
+inline __m256i LoadInt16x8(const int16_t* p) {
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Eight 32-bit lanes saturated to 16 bits, in lane order.
+inline void StoreSat16x8(int16_t* p, __m256i v) {
+    const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
+}
+
+} // namespace
+} // namespace aec
