@@ -2,7 +2,8 @@
 
 // The log-domain conversions on eight 32-bit lanes by table gathers, giving exactly what LogTables gives
 // for every lane in the tables' ranges; lanes outside them are reported, not converted. Included only by
-// the x86 units compiled for AVX2; internal linkage.
+// the x86 units compiled for AVX2; internal linkage. The units take their LogTables from the caller and
+// call no inline function of the common headers, whose copies compiled for AVX2 the linker could keep.
 
 #include "dsp/log_domain.h"
 

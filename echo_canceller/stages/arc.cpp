@@ -34,7 +34,7 @@ void UpdateArcGains(bool avx2, const ArcPlanes& planes, const int16_t* filterGai
     int done = 0;
 #if defined(__x86_64__) || defined(__i386__)
     if (avx2)
-        done = ArcGainsAvx2(planes, filterGains, bins, step);
+        done = ArcGainsAvx2(planes, filterGains, bins, step, GetLogTables());
 #else
     (void)avx2;
 #endif

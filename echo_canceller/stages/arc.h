@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/log_domain.h"
 #include "stages/kernel_family.h"
 
 #include <cstdint>
@@ -39,7 +40,8 @@ struct ArcStep {
 // The update over bins from .. to - 1, and an AVX2 form that does whole vectors of bins from bin 0 and
 // returns how many it did (x86 only; run it only where the processor has AVX2).
 void ArcGainsScalar(const ArcPlanes& planes, const int16_t* filterGains, ArcStep step, int from, int to);
-int ArcGainsAvx2(const ArcPlanes& planes, const int16_t* filterGains, int bins, ArcStep step);
+int ArcGainsAvx2(const ArcPlanes& planes, const int16_t* filterGains, int bins, ArcStep step,
+                 const LogTables& tables);
 
 // echo x ARC gain, saturating. The plain call runs the form the processor allows; every form gives the
 // same values.

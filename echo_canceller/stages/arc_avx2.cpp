@@ -30,8 +30,9 @@ __m256i RaisedToGain(__m256i raised) {
 
 } // namespace
 
-int ArcGainsAvx2(const ArcPlanes& planes, const int16_t* filterGains, int bins, ArcStep step) {
-    const Avx2LogTables log(GetLogTables());
+int ArcGainsAvx2(const ArcPlanes& planes, const int16_t* filterGains, int bins, ArcStep step,
+                 const LogTables& tables) {
+    const Avx2LogTables log(tables);
     const __m256i rate = _mm256_set1_epi32(step.rate);
     const __m256i raise = _mm256_set1_epi32(step.raise);
     const __m256i offset = _mm256_set1_epi32(kArcGainOffset);
