@@ -1,10 +1,12 @@
 #include "platform/cpu_features.h"
 #include "stages/comfort_noise.h"
 #include "stages/echo_suppressor.h"
+#include "stages/kernel_family.h"
 #include "stages/noise_suppressor.h"
 #include "stages/spectral_peaks.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -349,5 +351,75 @@ INSTANTIATE_TEST_SUITE_P(EveryForm, ComfortNoiseForms,
                          [](const testing::TestParamInfo<NoiseGainForm>& info) {
                              return std::string(info.param.name);
                          });
+
+// The AVX2 loops of the echo removal against the scalar ones: filter gains, echo estimates, working
+// magnitudes and smoothed levels over their whole ranges or of the usual size, every echoSupp row, over
+// a count of bins that is not a multiple of eight, with the extremes at the start.
+TEST(SuppressEchoAvx2, GivesTheScalarFormsValues) {
+    if (!HasAvx2(aec_GetCpuFeatures()))
+        GTEST_SKIP() << "the processor lacks AVX2";
+    constexpr int kOddBins = 1021;
+    std::mt19937 rng(43);
+    std::uniform_int_distribution<int32_t> any32(INT32_MIN, INT32_MAX);
+    std::uniform_int_distribution<int32_t> usual32(0, 1 << 20);
+    std::uniform_int_distribution<int32_t> anyLevel(-12000, 12000);
+    std::uniform_int_distribution<int32_t> any16(INT16_MIN, INT16_MAX);
+    const int32_t extreme32[] = {INT32_MAX, INT32_MIN, 0, -1, 1, INT32_MAX, INT32_MIN, 4095};
+    const int32_t extremeLevel[] = {INT32_MAX, INT32_MIN,   kLogMax, kLogMax - 1,
+                                    kLogMin,   kLogMin - 1, 0,       -3000};
+    const int16_t extremeGain[] = {INT16_MAX, INT16_MIN, 0, -1, 1, INT16_MAX, 0, 32};
+    const LogTables log = GetLogTables();
+    for (int frame = 0; frame < 28; ++frame) {
+        const bool wide = frame % 2 == 0;
+        const EchoRow& row = GetEchoRow(1 + frame % 7);
+        std::vector<int16_t> gains(kOddBins);
+        std::vector<int32_t> echo(kOddBins), work(kOddBins), levels(kOddBins);
+        for (size_t k = 0; k < gains.size(); ++k) {
+            gains[k] = static_cast<int16_t>(wide ? any16(rng) : std::abs(any16(rng)) / 2);
+            echo[k] = wide ? any32(rng) : usual32(rng);
+            work[k] = wide ? any32(rng) : usual32(rng);
+            levels[k] = wide && frame % 4 == 0 ? any32(rng) : anyLevel(rng);
+        }
+        if (frame % 7 == 0) {
+            std::copy(std::begin(extremeGain), std::end(extremeGain), gains.begin());
+            std::copy(std::begin(extreme32), std::end(extreme32), echo.begin());
+            std::copy(std::rbegin(extreme32), std::rend(extreme32), work.begin());
+            std::copy(std::begin(extremeLevel), std::end(extremeLevel), levels.begin());
+        }
+        std::vector<int32_t> expectedLevels(kOddBins), vectorLevels(kOddBins);
+        EchoGainLevelsScalar(gains.data(), log, 0, kOddBins, expectedLevels.data());
+        const int levelsDone = EchoGainLevelsAvx2(gains.data(), kOddBins, log, vectorLevels.data());
+        EchoGainLevelsScalar(gains.data(), log, levelsDone, kOddBins, vectorLevels.data());
+        ASSERT_EQ(vectorLevels, expectedLevels) << "frame " << frame;
+
+        std::vector<int32_t> expected = work;
+        RemoveEchoScalar(row, levels.data(), echo.data(), log, 0, kOddBins, expected.data());
+        const int removalDone = RemoveEchoAvx2(row, levels.data(), echo.data(), kOddBins, log, work.data());
+        RemoveEchoScalar(row, levels.data(), echo.data(), log, removalDone, kOddBins, work.data());
+        ASSERT_EQ(work, expected) << "frame " << frame;
+    }
+}
+
+// The whole step in both forms, through the smoothing across bins.
+TEST(SuppressEchoAvx2, WholeStepGivesTheScalarFormsValues) {
+    if (!HasAvx2(aec_GetCpuFeatures()))
+        GTEST_SKIP() << "the processor lacks AVX2";
+    constexpr int kOddBins = 1021;
+    std::mt19937 rng(47);
+    std::uniform_int_distribution<int32_t> any32(INT32_MIN, INT32_MAX);
+    std::uniform_int_distribution<int32_t> any16(INT16_MIN, INT16_MAX);
+    std::vector<int16_t> gains(kOddBins);
+    std::vector<int32_t> echo(kOddBins), work(kOddBins);
+    for (size_t k = 0; k < gains.size(); ++k) {
+        gains[k] = static_cast<int16_t>(any16(rng));
+        echo[k] = any32(rng);
+        work[k] = any32(rng);
+    }
+    std::vector<unsigned char> scratch(static_cast<size_t>(EchoSuppressorScratchBytes(kOddBins)));
+    std::vector<int32_t> expected = work;
+    SuppressEcho(false, GetEchoRow(7), gains.data(), echo.data(), kOddBins, scratch.data(), expected.data());
+    SuppressEcho(true, GetEchoRow(7), gains.data(), echo.data(), kOddBins, scratch.data(), work.data());
+    EXPECT_EQ(work, expected);
+}
 
 } // namespace
