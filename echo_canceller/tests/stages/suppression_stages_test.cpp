@@ -3,6 +3,7 @@
 #include "stages/echo_suppressor.h"
 #include "stages/kernel_family.h"
 #include "stages/noise_suppressor.h"
+#include "stages/product_sums.h"
 #include "stages/spectral_peaks.h"
 
 #include <algorithm>
@@ -421,5 +422,48 @@ TEST(SuppressEchoAvx2, WholeStepGivesTheScalarFormsValues) {
     SuppressEcho(true, GetEchoRow(7), gains.data(), echo.data(), kOddBins, scratch.data(), work.data());
     EXPECT_EQ(work, expected);
 }
+
+struct ProductSumsCase {
+    const char* name;
+    int bins;
+    bool largest; // every value INT32_MAX, the sums' largest carries
+};
+
+class ProductSumsAvx2 : public testing::TestWithParam<ProductSumsCase> {};
+
+// The AVX2 sums against the scalar ones over whole-range values with the extremes at the start.
+TEST_P(ProductSumsAvx2, GiveTheScalarFormsSums) {
+    if (!HasAvx2(aec_GetCpuFeatures()))
+        GTEST_SKIP() << "the processor lacks AVX2";
+    const ProductSumsCase c = GetParam();
+    std::mt19937 rng(53);
+    std::uniform_int_distribution<int32_t> any32(INT32_MIN, INT32_MAX);
+    const int32_t extremes[] = {INT32_MAX, INT32_MIN, 0, -1, 1, INT32_MAX, INT32_MAX - 1, 46341};
+    for (int round = 0; round < 8; ++round) {
+        std::vector<int32_t> work(static_cast<size_t>(c.bins), INT32_MAX), mic(work.size(), INT32_MAX);
+        if (!c.largest) {
+            for (size_t k = 0; k < work.size(); ++k) {
+                work[k] = any32(rng);
+                mic[k] = any32(rng);
+            }
+            for (size_t k = 0; k < std::size(extremes) && k < work.size(); ++k) {
+                work[k] = extremes[k];
+                mic[k] = extremes[(k + static_cast<size_t>(round)) % std::size(extremes)];
+            }
+        }
+        const ProductSums expected = SumProducts(false, work.data(), mic.data(), c.bins);
+        const ProductSums sums = SumProducts(true, work.data(), mic.data(), c.bins);
+        ASSERT_TRUE(sums.cross == expected.cross) << "round " << round;
+        ASSERT_TRUE(sums.power == expected.power) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ProductSumsAvx2,
+                         testing::Values(ProductSumsCase{"OddBins", 1021, false},
+                                         ProductSumsCase{"FewerThanALane", 5, false},
+                                         ProductSumsCase{"LargestValues", 1536, true}),
+                         [](const testing::TestParamInfo<ProductSumsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
