@@ -13,6 +13,8 @@ namespace aec {
 namespace {
 
 struct Avx2LogTables {
+    static constexpr int kLanes = 8;
+
     const int32_t* magToLog;
     const int32_t* logToMag;
 
@@ -24,6 +26,22 @@ struct Avx2LogTables {
         *beyond = _mm256_cmpgt_epi32(x, _mm256_set1_epi32(log_detail::kMagTableSize - 1));
         const __m256i inTable = _mm256_andnot_si256(*beyond, positive);
         return _mm256_mask_i32gather_epi32(_mm256_set1_epi32(kLogFloor), magToLog, x, inTable, 4);
+    }
+
+    // LogTables::MagToLog of every lane: the few lanes beyond the table are computed one by one.
+    __m256i MagToLogAny(__m256i x) const {
+        __m256i beyond;
+        const __m256i levels = MagToLog(x, &beyond);
+        if (_mm256_testz_si256(beyond, beyond))
+            return levels;
+        alignas(32) int32_t in[kLanes];
+        alignas(32) int32_t out[kLanes];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(in), x);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out), levels);
+        for (int i = 0; i < kLanes; ++i)
+            if (in[i] >= log_detail::kMagTableSize)
+                out[i] = log_detail::ComputeMagToLogOutOfLine(in[i]);
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
     }
 
     // LogTables::MagToLog of lanes known to lie below kMagTableSize.

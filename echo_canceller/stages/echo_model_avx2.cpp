@@ -43,22 +43,6 @@ __m256i Fall(__m256i level, __m256i step, __m256i transient) {
                             _mm256_set1_epi32(kLogFloor));
 }
 
-// The levels of the transients; the few beyond the table are computed one by one.
-__m256i TransientLevels(const Avx2LogTables& log, __m256i transient) {
-    __m256i beyond;
-    const __m256i levels = log.MagToLog(transient, &beyond);
-    if (_mm256_testz_si256(beyond, beyond))
-        return levels;
-    alignas(32) int32_t x[kLanes];
-    alignas(32) int32_t out[kLanes];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(x), transient);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out), levels);
-    for (int i = 0; i < kLanes; ++i)
-        if (x[i] >= log_detail::kMagTableSize)
-            out[i] = log_detail::ComputeMagToLogOutOfLine(x[i]);
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
-}
-
 } // namespace
 
 int EchoModelAvx2(const EchoModelPlanes& planes, const int32_t* ref, int bins, EchoDecay decay,
@@ -72,7 +56,7 @@ int EchoModelAvx2(const EchoModelPlanes& planes, const int32_t* ref, int bins, E
         const Half lo = MoveHalf(ref + k, planes.mean + k);
         const Half hi = MoveHalf(ref + k + kHalfLanes, planes.mean + k + kHalfLanes);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes.mean + k), _mm256_set_m128i(hi.mean, lo.mean));
-        const __m256i transient = TransientLevels(log, _mm256_set_m128i(hi.transient, lo.transient));
+        const __m256i transient = log.MagToLogAny(_mm256_set_m128i(hi.transient, lo.transient));
         const __m256i old1 = LoadInt16x8(planes.level1 + k);
         const __m256i level2 = Fall(LoadInt16x8(planes.level2 + k), fast, transient);
         const __m256i near = _mm256_cmpgt_epi32(gap, _mm256_sub_epi32(old1, level2));
