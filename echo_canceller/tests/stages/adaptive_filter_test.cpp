@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -91,6 +92,44 @@ TEST_P(KernelForms, AgreeWithTheScalarFormOnRandomInput) {
         const std::vector<float> sa = a.Copy(), sb = b.Copy();
         for (size_t i = 0; i < sa.size(); ++i)
             ASSERT_NEAR(sa[i], sb[i], 1e-5f * std::max(1.0f, std::fabs(sa[i]))) << "float " << i;
+    }
+}
+
+// Bit for bit, frame after frame, with whole blocks of bins inactive beside blocks where some bins adapt:
+// the smoothed reference of every other run of eight bins stands far above any transient of its history.
+TEST_P(KernelForms, GiveTheScalarFormsBitsWithInactiveBlocks) {
+    const KernelCase& c = GetParam();
+    if ((aec_GetCpuFeatures() & c.needs) != c.needs)
+        GTEST_SKIP() << "processor lacks " << c.name;
+    constexpr int kRunBins = 8;
+    std::mt19937 rng(13);
+    for (int partitions : {1, 13, 26}) {
+        FilterState a(partitions), b(partitions);
+        Randomise(a, rng);
+        FilterView first = a.Advance();
+        for (int k = 0; k < kBins; k += 2 * kRunBins)
+            std::fill_n(first.smoothedRef + k, kRunBins, 1.0e6f);
+        a.ring = {0, 0};
+        std::copy_n(a.planes, FilterStateFloats(kBins, kMaxFilterPartitions), b.planes);
+        std::uniform_int_distribution<int32_t> mag(0, 60000);
+        int inactiveBins = 0;
+        for (int f = 0; f < 12; ++f) {
+            Frame fa{}, fb{};
+            for (int k = 0; k < kBins; ++k) {
+                fa.ref[k] = fb.ref[k] = f % 4 == 3 ? 0 : mag(rng);
+                fa.mic[k] = fb.mic[k] = mag(rng);
+            }
+            FilterKernelScalar(a.Advance(), fa.ref, fa.mic, kBins, fa.active, fa.gains);
+            c.kernel(b.Advance(), fb.ref, fb.mic, kBins, fb.active, fb.gains);
+            for (int k = 0; k < kBins; ++k) {
+                ASSERT_EQ(fa.active[k], fb.active[k]) << "bin " << k << " frame " << f;
+                ASSERT_EQ(fa.gains[k], fb.gains[k]) << "bin " << k << " frame " << f;
+                inactiveBins += fa.active[k] == 0 ? 1 : 0;
+            }
+            ASSERT_EQ(std::memcmp(a.planes, b.planes, a.Copy().size() * sizeof(float)), 0) << "frame " << f;
+        }
+        EXPECT_GT(inactiveBins, 12 * kBins / 2) << "the inactive blocks";
+        EXPECT_LT(inactiveBins, 12 * kBins) << "some bins adapt";
     }
 }
 
