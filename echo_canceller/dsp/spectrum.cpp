@@ -44,17 +44,19 @@ constexpr int kMaxPlainBins = 2048;
 
 // Sum of squares in 64 bits, saturating at the largest value. The plain sum runs first; the bits of all
 // magnitudes together tell whether it could have overflowed.
-uint64_t SumOfSquares(const int32_t* magnitude, int bins) {
-    uint32_t bits = 0;
+uint64_t SumOfSquares(bool avx2, const int32_t* magnitude, int bins) {
+    PlainSquares plain;
+    int done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2)
+        done = PlainSquaresAvx2(magnitude, bins, plain);
+#else
+    (void)avx2;
+#endif
+    PlainSquaresScalar(magnitude, done, bins, plain);
+    if (plain.bits < kPlainSumPeak && bins <= kMaxPlainBins)
+        return plain.energy;
     uint64_t energy = 0;
-    for (int k = 0; k < bins; ++k) {
-        const uint32_t m = Magnitude(magnitude[k]);
-        bits |= m;
-        energy += static_cast<uint64_t>(m) * m;
-    }
-    if (bits < kPlainSumPeak && bins <= kMaxPlainBins)
-        return energy;
-    energy = 0;
     for (int k = 0; k < bins; ++k) {
         const uint64_t m = Magnitude(magnitude[k]);
         const uint64_t sq = m * m;
@@ -85,8 +87,20 @@ void MagnitudeSpectrum(const int16_t* spectrum, int exp, int n, int log2n, int32
     }
 }
 
+void PlainSquaresScalar(const int32_t* magnitude, int from, int to, PlainSquares& sums) {
+    for (int k = from; k < to; ++k) {
+        const uint32_t m = Magnitude(magnitude[k]);
+        sums.bits |= m;
+        sums.energy += static_cast<uint64_t>(m) * m;
+    }
+}
+
 int32_t SpectrumLevel(const int32_t* magnitude, int bins) {
-    const uint64_t energy = SumOfSquares(magnitude, bins);
+    return SpectrumLevel(BestHasAvx2(), magnitude, bins);
+}
+
+int32_t SpectrumLevel(bool avx2, const int32_t* magnitude, int bins) {
+    const uint64_t energy = SumOfSquares(avx2, magnitude, bins);
     if (energy == 0)
         return kSilentLevel;
     // 10 log10(E) = 3.0103 log2(E); log2 in Q16, level in hundredths of a dB.

@@ -217,4 +217,48 @@ TEST(ApplyGain, MovesTheExponent) {
     EXPECT_NEAR(std::ldexp(static_cast<double>(spectrum[0]), -exp), 20000.0 / 8 * std::pow(10.0, 0.3), 2.0);
 }
 
+struct SquaresCase {
+    const char* name;
+    int bins;
+    int32_t largest; // magnitudes lie in -largest - 1 .. largest
+};
+
+class PlainSquaresForms : public testing::TestWithParam<SquaresCase> {};
+
+// The AVX2 sums and the level against the scalar ones, with the extremes at the start.
+TEST_P(PlainSquaresForms, Avx2GivesTheScalarFormsSumsAndLevel) {
+    if (!HasAvx2(aec_GetCpuFeatures()))
+        GTEST_SKIP() << "the processor lacks AVX2";
+    const SquaresCase c = GetParam();
+    std::mt19937 rng(67);
+    std::uniform_int_distribution<int32_t> value(-c.largest - 1, c.largest);
+    for (int round = 0; round < 8; ++round) {
+        std::vector<int32_t> m(static_cast<size_t>(c.bins));
+        for (int32_t& v : m)
+            v = value(rng);
+        const int32_t extremes[] = {-c.largest - 1, c.largest, 0, -1, 1, c.largest - 1, -c.largest, 7};
+        for (size_t k = 0; k < m.size() && k < std::size(extremes); ++k)
+            m[(k + static_cast<size_t>(round)) % m.size()] = extremes[k];
+        PlainSquares expected;
+        PlainSquaresScalar(m.data(), 0, c.bins, expected);
+        PlainSquares sums;
+        const int done = PlainSquaresAvx2(m.data(), c.bins, sums);
+        PlainSquaresScalar(m.data(), done, c.bins, sums);
+        ASSERT_EQ(sums.energy, expected.energy) << "round " << round;
+        ASSERT_EQ(sums.bits, expected.bits) << "round " << round;
+        ASSERT_EQ(SpectrumLevel(true, m.data(), c.bins), SpectrumLevel(false, m.data(), c.bins))
+            << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, PlainSquaresForms,
+                         testing::Values(SquaresCase{"WholeRange", 1021, INT32_MAX},
+                                         SquaresCase{"BelowThePlainSumsPeak", 1536, (1 << 26) - 1},
+                                         SquaresCase{"UsualMagnitudes", 1536, 50000},
+                                         SquaresCase{"MoreBinsThanThePlainSumTakes", 3000, 1 << 20},
+                                         SquaresCase{"FewerThanALane", 5, INT32_MAX}),
+                         [](const testing::TestParamInfo<SquaresCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
