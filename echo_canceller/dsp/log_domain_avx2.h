@@ -20,12 +20,20 @@ struct Avx2LogTables {
 
     explicit Avx2LogTables(const LogTables& t) : magToLog(t.magToLog), logToMag(t.logToMag) {}
 
+    // The gathered table values of the masked lanes, fill elsewhere. Whole vectors outside the tables
+    // (silent bins, levels at the floor) are common and skip the gather.
+    static __m256i Gather(const int32_t* table, __m256i index, __m256i mask, __m256i fill) {
+        if (_mm256_testz_si256(mask, mask))
+            return fill;
+        return _mm256_mask_i32gather_epi32(fill, table, index, mask, 4);
+    }
+
     // LogTables::MagToLog of every lane where x < kMagTableSize; the mask of the lanes at or above it.
     __m256i MagToLog(__m256i x, __m256i* beyond) const {
         const __m256i positive = _mm256_cmpgt_epi32(x, _mm256_setzero_si256());
         *beyond = _mm256_cmpgt_epi32(x, _mm256_set1_epi32(log_detail::kMagTableSize - 1));
         const __m256i inTable = _mm256_andnot_si256(*beyond, positive);
-        return _mm256_mask_i32gather_epi32(_mm256_set1_epi32(kLogFloor), magToLog, x, inTable, 4);
+        return Gather(magToLog, x, inTable, _mm256_set1_epi32(kLogFloor));
     }
 
     // LogTables::MagToLog of every lane: the few lanes beyond the table are computed one by one.
@@ -47,7 +55,7 @@ struct Avx2LogTables {
     // LogTables::MagToLog of lanes known to lie below kMagTableSize.
     __m256i MagToLogInTable(__m256i x) const {
         const __m256i positive = _mm256_cmpgt_epi32(x, _mm256_setzero_si256());
-        return _mm256_mask_i32gather_epi32(_mm256_set1_epi32(kLogFloor), magToLog, x, positive, 4);
+        return Gather(magToLog, x, positive, _mm256_set1_epi32(kLogFloor));
     }
 
     // LogTables::LogToMag of every lane.
@@ -56,7 +64,7 @@ struct Avx2LogTables {
         const __m256i low = _mm256_cmpgt_epi32(_mm256_set1_epi32(kLogMin), level);
         const __m256i inTable = _mm256_andnot_si256(_mm256_or_si256(top, low), _mm256_set1_epi32(-1));
         const __m256i index = _mm256_sub_epi32(level, _mm256_set1_epi32(kLogMin));
-        const __m256i mag = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), logToMag, index, inTable, 4);
+        const __m256i mag = Gather(logToMag, index, inTable, _mm256_setzero_si256());
         return _mm256_blendv_epi8(mag, _mm256_set1_epi32(INT32_MAX), top);
     }
 };

@@ -69,6 +69,8 @@ TEST(MagnitudeLevelsAvx2, GiveTheScalarFormsLevels) {
         // The table's end alone among usual values in a vector of its own.
         std::fill_n(x.begin() + 8, 8, 1000);
         x[8 + static_cast<size_t>(round % 8)] = log_detail::kMagTableSize;
+        // A vector without one value in the table.
+        std::fill_n(x.begin() + 16, 8, -round);
         std::vector<int32_t> expected(kOddCount), levels(kOddCount);
         MagnitudeLevels(false, x.data(), kOddCount, expected.data());
         MagnitudeLevels(true, x.data(), kOddCount, levels.data());
