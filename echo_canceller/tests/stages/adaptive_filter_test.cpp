@@ -15,6 +15,7 @@ namespace {
 using namespace aec;
 
 constexpr int kBins = 64;
+constexpr int kStride = FilterPlaneStride(kBins);
 
 // Filter state in 32-byte aligned planes, with its own view.
 struct FilterState {
@@ -48,8 +49,8 @@ void Randomise(FilterState& s, std::mt19937& rng) {
     for (int i = 0; i < floats; ++i)
         s.planes[i] = 3000.0f * u(rng);
     // Coefficients lie in 0 .. 1.
-    float* coeff = s.planes + static_cast<size_t>(s.shape.capPartitions + 18) * kBins;
-    for (int i = 0; i < s.shape.capPartitions * kBins; ++i)
+    float* coeff = s.planes + static_cast<size_t>(s.shape.capPartitions + 18) * kStride;
+    for (int i = 0; i < s.shape.capPartitions * kStride; ++i)
         coeff[i] = u(rng);
 }
 
@@ -147,18 +148,18 @@ TEST(AdaptiveFilter, SilentReferenceKeepsCoefficientsAndGivesTheLargest) {
     FilterState s(13);
     Randomise(s, rng);
     // An all-zero reference history: the reference planes are the first capacity + 8 planes.
-    std::fill_n(s.planes, static_cast<size_t>(kMaxFilterPartitions + kFilterMicFrames) * kBins, 0.0f);
-    const float* coeff = s.planes + static_cast<size_t>(kMaxFilterPartitions + 18) * kBins;
-    const std::vector<float> before(coeff, coeff + 13 * kBins);
+    std::fill_n(s.planes, static_cast<size_t>(kMaxFilterPartitions + kFilterMicFrames) * kStride, 0.0f);
+    const float* coeff = s.planes + static_cast<size_t>(kMaxFilterPartitions + 18) * kStride;
+    const std::vector<float> before(coeff, coeff + 13 * kStride);
     Frame f{};
     for (int k = 0; k < kBins; ++k)
         f.mic[k] = 1000 * k;
     ProcessorKernel()(s.Advance(), f.ref, f.mic, kBins, f.active, f.gains);
-    EXPECT_EQ(std::vector<float>(coeff, coeff + 13 * kBins), before);
+    EXPECT_EQ(std::vector<float>(coeff, coeff + 13 * kStride), before);
     for (int k = 0; k < kBins; ++k) {
         float largest = 0.0f;
         for (int i = 0; i < 13; ++i)
-            largest = std::max(largest, before[static_cast<size_t>(i * kBins + k)]);
+            largest = std::max(largest, before[static_cast<size_t>(i * kStride + k)]);
         EXPECT_EQ(f.active[k], 0);
         EXPECT_EQ(f.gains[k], static_cast<int16_t>(std::min(largest * 32768.0f, 32767.0f))) << k;
     }
@@ -195,9 +196,9 @@ TEST(AdaptiveFilter, DelayedTransientsDriveTheirPartition) {
             }
         }
         ASSERT_TRUE(sawActive);
-        const float* coeff = s.planes + static_cast<size_t>(kMaxFilterPartitions + 18) * kBins;
+        const float* coeff = s.planes + static_cast<size_t>(kMaxFilterPartitions + 18) * kStride;
         for (int k = 0; k < kBins; ++k) {
-            EXPECT_GT(coeff[lag * kBins + k], 0.9f) << "lag " << lag << " bin " << k;
+            EXPECT_GT(coeff[lag * kStride + k], 0.9f) << "lag " << lag << " bin " << k;
             EXPECT_GT(f.gains[k], 29500) << "lag " << lag << " bin " << k;
         }
     }
