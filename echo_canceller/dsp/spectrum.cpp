@@ -15,6 +15,8 @@ constexpr int32_t kLevelOffset = 427;
 constexpr int32_t kLowestLevel = -12426;
 constexpr int kFullScaleEnergyLog2 = 30; // one bin at Q15 full scale
 constexpr int kMaxGainDb = 30;
+constexpr int kMaxRightShift = 20; // the magnitudes' shifts are limited to these
+constexpr int kMaxLeftShift = 31;
 
 struct DbTable {
     std::array<DbGain, 2 * kMaxGainDb + 1> rows;
@@ -68,20 +70,34 @@ uint64_t SumOfSquares(bool avx2, const int32_t* magnitude, int bins) {
 } // namespace
 
 void MagnitudeSpectrum(const int16_t* spectrum, int exp, int n, int log2n, int32_t* magnitude) {
+    MagnitudeSpectrum(BestHasAvx2(), spectrum, exp, n, log2n, magnitude);
+}
+
+void MagnitudeSpectrum(bool avx2, const int16_t* spectrum, int exp, int n, int log2n, int32_t* magnitude) {
+    const int shift = std::clamp(exp + log2n, -kMaxLeftShift, kMaxRightShift);
+    const int bins = n / 2;
+    int done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2)
+        done = ShiftedMagnitudesAvx2(spectrum, shift, bins, magnitude);
+#else
+    (void)avx2;
+#endif
+    ShiftedMagnitudesScalar(spectrum, shift, done, bins, magnitude);
+}
+
+void ShiftedMagnitudesScalar(const int16_t* spectrum, int shift, int from, int to, int32_t* magnitude) {
     // Roots are at most 46341, so a rounding right shift stays in 32 bits and a left shift saturates
     // against a fixed limit.
-    const int shift = exp + log2n;
-    const int bins = n / 2;
     if (shift > 0) {
-        const int s = std::min(shift, 20);
-        const int32_t half = 1 << (s - 1);
-        for (int k = 0; k < bins; ++k)
-            magnitude[k] = (RootOfSquares(spectrum[2 * k], spectrum[2 * k + 1]) + half) >> s;
+        const int32_t half = 1 << (shift - 1);
+        for (int k = from; k < to; ++k)
+            magnitude[k] = (RootOfSquares(spectrum[2 * k], spectrum[2 * k + 1]) + half) >> shift;
         return;
     }
-    const int s = std::min(-shift, 31);
+    const int s = -shift;
     const int32_t limit = INT32_MAX >> s;
-    for (int k = 0; k < bins; ++k) {
+    for (int k = from; k < to; ++k) {
         const int32_t root = RootOfSquares(spectrum[2 * k], spectrum[2 * k + 1]);
         magnitude[k] = root > limit ? INT32_MAX : root << s;
     }

@@ -261,4 +261,27 @@ INSTANTIATE_TEST_SUITE_P(Ranges, PlainSquaresForms,
                              return std::string(info.param.name);
                          });
 
+// The AVX2 magnitudes against the scalar ones over whole-range spectra, with both extremes in pairs, at
+// every shift either side of its limits.
+TEST(MagnitudeSpectrumAvx2, GivesTheScalarFormsMagnitudes) {
+    if (!HasAvx2(aec_GetCpuFeatures()))
+        GTEST_SKIP() << "the processor lacks AVX2";
+    constexpr int kN = 3072;
+    constexpr int kLog2N = 12;
+    std::mt19937 rng(71);
+    std::uniform_int_distribution<int32_t> any16(INT16_MIN, INT16_MAX);
+    std::vector<int16_t> spectrum(kN + 2);
+    for (int16_t& v : spectrum)
+        v = static_cast<int16_t>(any16(rng));
+    const int16_t extremes[] = {INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX, INT16_MIN, INT16_MAX, 0,  0,
+                                0,         INT16_MIN, 1,         -1,        INT16_MAX, 0,         -1, -1};
+    std::copy(std::begin(extremes), std::end(extremes), spectrum.begin());
+    for (int exp = -kLog2N - 40; exp <= 30 - kLog2N; ++exp) {
+        std::vector<int32_t> expected(kN / 2), magnitude(kN / 2);
+        MagnitudeSpectrum(false, spectrum.data(), exp, kN, kLog2N, expected.data());
+        MagnitudeSpectrum(true, spectrum.data(), exp, kN, kLog2N, magnitude.data());
+        ASSERT_EQ(magnitude, expected) << "shift " << exp + kLog2N;
+    }
+}
+
 } // namespace
