@@ -19,7 +19,11 @@ uint32_t AskProcessor() {
 
 } // namespace
 
-uint32_t aec_GetCpuFeatures() {
+uint32_t aec_GetProcessorFeatures() {
     static const uint32_t features = AskProcessor();
     return features;
+}
+
+uint32_t aec_GetCpuFeatures() {
+    return aec_GetProcessorFeatures() & (aec_kCpuSse2 | aec_kCpuAvx);
 }

@@ -32,7 +32,7 @@ constexpr bool HasAvx2(uint32_t cpuFeatures) {
 
 // Whether this processor runs the AVX2 forms, asked once.
 inline bool BestHasAvx2() {
-    static const bool avx2 = HasAvx2(aec_GetCpuFeatures());
+    static const bool avx2 = HasAvx2(aec_GetProcessorFeatures());
     return avx2;
 }
 

@@ -49,7 +49,7 @@ TEST(LogDomain, TablesHoldTheComputedValues) {
 // The AVX2 levels against the scalar ones: whole-range values, values about the table's end and the
 // usual magnitudes, over a count that is not a multiple of eight, with the extremes at the start.
 TEST(MagnitudeLevelsAvx2, GiveTheScalarFormsLevels) {
-    if (!HasAvx2(aec_GetCpuFeatures()))
+    if (!HasAvx2(aec_GetProcessorFeatures()))
         GTEST_SKIP() << "the processor lacks AVX2";
     constexpr int kOddCount = 1021;
     std::mt19937 rng(59);

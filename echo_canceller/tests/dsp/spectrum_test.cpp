@@ -227,7 +227,7 @@ class PlainSquaresForms : public testing::TestWithParam<SquaresCase> {};
 
 // The AVX2 sums and the level against the scalar ones, with the extremes at the start.
 TEST_P(PlainSquaresForms, Avx2GivesTheScalarFormsSumsAndLevel) {
-    if (!HasAvx2(aec_GetCpuFeatures()))
+    if (!HasAvx2(aec_GetProcessorFeatures()))
         GTEST_SKIP() << "the processor lacks AVX2";
     const SquaresCase c = GetParam();
     std::mt19937 rng(67);
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, PlainSquaresForms,
 // The AVX2 magnitudes against the scalar ones over whole-range spectra, with both extremes in pairs, at
 // every shift either side of its limits.
 TEST(MagnitudeSpectrumAvx2, GivesTheScalarFormsMagnitudes) {
-    if (!HasAvx2(aec_GetCpuFeatures()))
+    if (!HasAvx2(aec_GetProcessorFeatures()))
         GTEST_SKIP() << "the processor lacks AVX2";
     constexpr int kN = 3072;
     constexpr int kLog2N = 12;

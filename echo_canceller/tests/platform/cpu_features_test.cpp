@@ -9,7 +9,7 @@ namespace {
 using namespace aec;
 
 TEST(CpuFeatures, AvxComesWithSse2AndAvx2WithAvx) {
-    const uint32_t features = aec_GetCpuFeatures();
+    const uint32_t features = aec_GetProcessorFeatures();
     EXPECT_EQ(features & ~(aec_kCpuSse2 | aec_kCpuAvx | aec_kCpuAvx2), 0u);
     if (features & aec_kCpuAvx) {
         EXPECT_TRUE(features & aec_kCpuSse2);
@@ -20,7 +20,11 @@ TEST(CpuFeatures, AvxComesWithSse2AndAvx2WithAvx) {
 #if defined(__x86_64__)
     EXPECT_TRUE(features & aec_kCpuSse2) << "every x86-64 processor has SSE2";
 #endif
-    EXPECT_EQ(aec_GetCpuFeatures(), features);
+    EXPECT_EQ(aec_GetProcessorFeatures(), features);
+}
+
+TEST(CpuFeatures, TheFilterFeaturesNameSse2AndAvxOnly) {
+    EXPECT_EQ(aec_GetCpuFeatures(), aec_GetProcessorFeatures() & (aec_kCpuSse2 | aec_kCpuAvx));
 }
 
 TEST(KernelFamily, PrefersAvxThenSse2) {

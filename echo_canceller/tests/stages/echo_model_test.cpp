@@ -76,7 +76,7 @@ TEST(EchoModel, ConstantReferenceDecaysToTheFloor) {
 // usual size, every decay, over a count of bins that is not a multiple of eight, with the extremes at
 // the start.
 TEST(EchoModelAvx2, GivesTheScalarFormsValues) {
-    if (!HasAvx2(aec_GetCpuFeatures()))
+    if (!HasAvx2(aec_GetProcessorFeatures()))
         GTEST_SKIP() << "the processor lacks AVX2";
     constexpr int kOddBins = 1021;
     std::mt19937 rng(41);

@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(EveryForm, ArcForms,
 // ranges or of the usual size, every rate and raise, over a count of bins that is not a multiple of
 // eight, with the extremes at the start.
 TEST(ArcGainsAvx2, GivesTheScalarFormsValues) {
-    if (!HasAvx2(aec_GetCpuFeatures()))
+    if (!HasAvx2(aec_GetProcessorFeatures()))
         GTEST_SKIP() << "the processor lacks AVX2";
     constexpr int kOddBins = 1021;
     std::mt19937 rng(37);
