@@ -2,6 +2,7 @@
 
 #include "dsp/block_scaling.h"
 #include "dsp/fixed_point.h"
+#include "dsp/peak_magnitude.h"
 #include "dsp/real_fft.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ namespace {
 
 // values times factor, rescaled as NormaliseTo16 does; the factor is positive and finite.
 int ScaleTo16(const float* values, int count, float factor, int16_t* out) {
-    const float peak = PeakMagnitude(values, count) * factor;
+    const float peak = BlockPeakMagnitude(values, count) * factor;
     int shift = 0;
     if (peak > 0.0f && std::isfinite(peak)) {
         int top = 0;

@@ -27,6 +27,10 @@ const int32_t* LogToMagTable() {
     return table.data();
 }
 
+int32_t ComputeMagToLogOutOfLine(int32_t x) {
+    return ComputeMagToLog(x);
+}
+
 } // namespace log_detail
 
 int32_t LogRatio(uint64_t num, uint64_t den) {

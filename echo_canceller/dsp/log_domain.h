@@ -63,6 +63,10 @@ inline constexpr int32_t kMagTableSize = 33 << 10; // the 16-bit magnitudes and 
 const int32_t* MagToLogTable();                    // [x] for 0 < x < kMagTableSize
 const int32_t* LogToMagTable();                    // [level - kLogMin] for kLogMin <= level < kLogMax
 
+// ComputeMagToLog, out of line: for the units compiled for other instruction sets, so that no inline
+// copy of theirs can stand in for the common one at link time.
+int32_t ComputeMagToLogOutOfLine(int32_t x);
+
 } // namespace log_detail
 
 // Both conversions with their tables at hand: per-bin loops take one of these before the loop, so that

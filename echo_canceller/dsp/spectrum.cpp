@@ -15,6 +15,8 @@ constexpr int32_t kLevelOffset = 427;
 constexpr int32_t kLowestLevel = -12426;
 constexpr int kFullScaleEnergyLog2 = 30; // one bin at Q15 full scale
 constexpr int kMaxGainDb = 30;
+constexpr int kMaxRightShift = 20; // the magnitudes' shifts are limited to these
+constexpr int kMaxLeftShift = 31;
 
 struct DbTable {
     std::array<DbGain, 2 * kMaxGainDb + 1> rows;
@@ -44,17 +46,19 @@ constexpr int kMaxPlainBins = 2048;
 
 // Sum of squares in 64 bits, saturating at the largest value. The plain sum runs first; the bits of all
 // magnitudes together tell whether it could have overflowed.
-uint64_t SumOfSquares(const int32_t* magnitude, int bins) {
-    uint32_t bits = 0;
+uint64_t SumOfSquares(bool avx2, const int32_t* magnitude, int bins) {
+    PlainSquares plain;
+    int done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2)
+        done = PlainSquaresAvx2(magnitude, bins, plain);
+#else
+    (void)avx2;
+#endif
+    PlainSquaresScalar(magnitude, done, bins, plain);
+    if (plain.bits < kPlainSumPeak && bins <= kMaxPlainBins)
+        return plain.energy;
     uint64_t energy = 0;
-    for (int k = 0; k < bins; ++k) {
-        const uint32_t m = Magnitude(magnitude[k]);
-        bits |= m;
-        energy += static_cast<uint64_t>(m) * m;
-    }
-    if (bits < kPlainSumPeak && bins <= kMaxPlainBins)
-        return energy;
-    energy = 0;
     for (int k = 0; k < bins; ++k) {
         const uint64_t m = Magnitude(magnitude[k]);
         const uint64_t sq = m * m;
@@ -66,27 +70,53 @@ uint64_t SumOfSquares(const int32_t* magnitude, int bins) {
 } // namespace
 
 void MagnitudeSpectrum(const int16_t* spectrum, int exp, int n, int log2n, int32_t* magnitude) {
+    MagnitudeSpectrum(BestHasAvx2(), spectrum, exp, n, log2n, magnitude);
+}
+
+void MagnitudeSpectrum(bool avx2, const int16_t* spectrum, int exp, int n, int log2n, int32_t* magnitude) {
+    const int shift = std::clamp(exp + log2n, -kMaxLeftShift, kMaxRightShift);
+    const int bins = n / 2;
+    int done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2)
+        done = ShiftedMagnitudesAvx2(spectrum, shift, bins, magnitude);
+#else
+    (void)avx2;
+#endif
+    ShiftedMagnitudesScalar(spectrum, shift, done, bins, magnitude);
+}
+
+void ShiftedMagnitudesScalar(const int16_t* spectrum, int shift, int from, int to, int32_t* magnitude) {
     // Roots are at most 46341, so a rounding right shift stays in 32 bits and a left shift saturates
     // against a fixed limit.
-    const int shift = exp + log2n;
-    const int bins = n / 2;
     if (shift > 0) {
-        const int s = std::min(shift, 20);
-        const int32_t half = 1 << (s - 1);
-        for (int k = 0; k < bins; ++k)
-            magnitude[k] = (RootOfSquares(spectrum[2 * k], spectrum[2 * k + 1]) + half) >> s;
+        const int32_t half = 1 << (shift - 1);
+        for (int k = from; k < to; ++k)
+            magnitude[k] = (RootOfSquares(spectrum[2 * k], spectrum[2 * k + 1]) + half) >> shift;
         return;
     }
-    const int s = std::min(-shift, 31);
+    const int s = -shift;
     const int32_t limit = INT32_MAX >> s;
-    for (int k = 0; k < bins; ++k) {
+    for (int k = from; k < to; ++k) {
         const int32_t root = RootOfSquares(spectrum[2 * k], spectrum[2 * k + 1]);
         magnitude[k] = root > limit ? INT32_MAX : root << s;
     }
 }
 
+void PlainSquaresScalar(const int32_t* magnitude, int from, int to, PlainSquares& sums) {
+    for (int k = from; k < to; ++k) {
+        const uint32_t m = Magnitude(magnitude[k]);
+        sums.bits |= m;
+        sums.energy += static_cast<uint64_t>(m) * m;
+    }
+}
+
 int32_t SpectrumLevel(const int32_t* magnitude, int bins) {
-    const uint64_t energy = SumOfSquares(magnitude, bins);
+    return SpectrumLevel(BestHasAvx2(), magnitude, bins);
+}
+
+int32_t SpectrumLevel(bool avx2, const int32_t* magnitude, int bins) {
+    const uint64_t energy = SumOfSquares(avx2, magnitude, bins);
     if (energy == 0)
         return kSilentLevel;
     // 10 log10(E) = 3.0103 log2(E); log2 in Q16, level in hundredths of a dB.

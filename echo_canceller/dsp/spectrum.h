@@ -10,12 +10,32 @@ namespace aec {
 
 inline constexpr int32_t kSilentLevel = -12000;
 
-// |X_k| for k < n/2, scaled by 2^-(exp + log2n).
+// |X_k| for k < n/2, scaled by 2^-(exp + log2n). The plain call runs the AVX2 form where the processor
+// has it; both forms give the same magnitudes.
 void MagnitudeSpectrum(const int16_t* spectrum, int exp, int n, int log2n, int32_t* magnitude);
+void MagnitudeSpectrum(bool avx2, const int16_t* spectrum, int exp, int n, int log2n, int32_t* magnitude);
+
+// The magnitudes of bins from .. to - 1 shifted right by shift (rounding, shift > 0) or left by -shift
+// (saturating); the shift lies in -31 .. 20. The AVX2 form does whole vectors of bins from bin 0 and
+// returns how many it did (x86 only; run it only where the processor has AVX2).
+void ShiftedMagnitudesScalar(const int16_t* spectrum, int shift, int from, int to, int32_t* magnitude);
+int ShiftedMagnitudesAvx2(const int16_t* spectrum, int shift, int bins, int32_t* magnitude);
 
 // Energy of a magnitude spectrum as a level in hundredths of a dB (0 dB: energy of one full-scale bin),
-// plus 427; silence and levels below -12426 give -12000.
+// plus 427; silence and levels below -12426 give -12000. The plain call runs the AVX2 form of the plain
+// sum of squares where the processor has it; both forms give the same level.
 int32_t SpectrumLevel(const int32_t* magnitude, int bins);
+int32_t SpectrumLevel(bool avx2, const int32_t* magnitude, int bins);
+
+// The plain (wrapping) sum of the squared magnitudes of values and the bits of all magnitudes together.
+struct PlainSquares {
+    uint64_t energy = 0;
+    uint32_t bits = 0;
+};
+// Over values from .. to - 1, and an AVX2 form over whole vectors from value 0 that returns how many it
+// did (x86 only; run it only where the processor has AVX2). Both add to sums.
+void PlainSquaresScalar(const int32_t* magnitude, int from, int to, PlainSquares& sums);
+int PlainSquaresAvx2(const int32_t* magnitude, int bins, PlainSquares& sums);
 
 // 10^(db / 20) as a Q15 mantissa in [0.5, 1) times 2^exponent; db is limited to -30 .. +30.
 struct DbGain {

@@ -2,6 +2,7 @@
 
 #include "dsp/block_scaling.h"
 #include "dsp/fixed_point.h"
+#include "dsp/peak_magnitude.h"
 #include "options/option_word.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ int Window32(const int32_t* x, const int16_t* window, int n, int16_t* out) {
 constexpr float kMinPeak = 1.0f / 16777216.0f; // 2^-24
 
 int WindowFloat(const float* x, const int16_t* window, int n, int16_t* out) {
-    const float peak = std::clamp(PeakMagnitude(x, n), kMinPeak, 2.0f);
+    const float peak = std::clamp(BlockPeakMagnitude(x, n), kMinPeak, 2.0f);
     const int e = Norm32(static_cast<int32_t>(std::ceil(peak * 16777216.0f)));
     static const WindowTo16Kernel convert = GetWindowTo16Kernel(BestKernelFamily());
     convert(x, window, n, std::ldexp(1.0f, e - 7), out);

@@ -11,13 +11,19 @@ uint32_t AskProcessor() {
     // The compiler's runtime reports AVX only when OSXSAVE is set and XGETBV shows the YMM state enabled.
     if (__builtin_cpu_supports("avx"))
         features |= aec_kCpuAvx;
+    if ((features & aec_kCpuAvx) != 0 && __builtin_cpu_supports("avx2"))
+        features |= aec_kCpuAvx2;
 #endif
     return features;
 }
 
 } // namespace
 
-uint32_t aec_GetCpuFeatures() {
+uint32_t aec_GetProcessorFeatures() {
     static const uint32_t features = AskProcessor();
     return features;
+}
+
+uint32_t aec_GetCpuFeatures() {
+    return aec_GetProcessorFeatures() & (aec_kCpuSse2 | aec_kCpuAvx);
 }

@@ -14,7 +14,7 @@ int16_t StepBack(int16_t head, int length) {
 } // namespace
 
 int FilterStateFloats(int capBins, int capPartitions) {
-    return capBins * (2 * capPartitions + kFixedPlanes);
+    return FilterPlaneStride(capBins) * (2 * capPartitions + kFixedPlanes);
 }
 
 FilterKernel GetFilterKernel(KernelFamily family) {
@@ -33,10 +33,11 @@ FilterView AdvanceFilter(float* state, const FilterShape& shape, FilterRing& rin
     const int refFrames = shape.partitions + kFilterMicFrames;
     ring.refHead = StepBack(ring.refHead, refFrames);
     ring.micHead = StepBack(ring.micHead, kFilterMicFrames);
+    const std::ptrdiff_t stride = FilterPlaneStride(shape.capBins);
     float* plane = state;
     const auto next = [&](int count) {
         float* p = plane;
-        plane += static_cast<std::ptrdiff_t>(count) * shape.capBins;
+        plane += count * stride;
         return p;
     };
     float* refBase = next(shape.capPartitions + kFilterMicFrames);
@@ -46,12 +47,11 @@ FilterView AdvanceFilter(float* state, const FilterShape& shape, FilterRing& rin
     v.smoothedMic = next(1);
     float* coeffBase = next(shape.capPartitions);
     for (int j = 0; j < refFrames; ++j)
-        v.ref[j] = refBase + static_cast<std::ptrdiff_t>((ring.refHead + j) % refFrames) * shape.capBins;
+        v.ref[j] = refBase + (ring.refHead + j) % refFrames * stride;
     for (int l = 0; l < kFilterMicFrames; ++l)
-        v.mic[l] =
-            micBase + static_cast<std::ptrdiff_t>((ring.micHead + l) % kFilterMicFrames) * shape.capBins;
+        v.mic[l] = micBase + (ring.micHead + l) % kFilterMicFrames * stride;
     for (int i = 0; i < shape.partitions; ++i)
-        v.coeff[i] = coeffBase + static_cast<std::ptrdiff_t>(i) * shape.capBins;
+        v.coeff[i] = coeffBase + i * stride;
     v.partitions = shape.partitions;
     v.partitionScale = static_cast<float>(shape.partitionConst) / 4096.0f;
     return v;

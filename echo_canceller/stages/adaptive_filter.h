@@ -7,14 +7,25 @@
 #include <cstdint>
 
 // The adaptive filter's state in block 0 and its run over one frame. The state is a sequence of planes
-// of one float per bin, strided by the capacity's bins: the reference transient history (capacity
-// partitions + 8 frames), the microphone transient history (8 frames), the smoothed reference, the
-// smoothed microphone and one coefficient plane per capacity partition. Both histories are rings: the
-// heads say which plane holds frame 0.
+// of one float per bin, strided by FilterPlaneStride of the capacity's bins: the reference transient
+// history (capacity partitions + 8 frames), the microphone transient history (8 frames), the smoothed
+// reference, the smoothed microphone and one coefficient plane per capacity partition. Both histories
+// are rings: the heads say which plane holds frame 0.
 namespace aec {
 
+// Planes lie one cache line further apart than their bins need: at a plane size of a multiple of 2 KB
+// the same bin of every plane falls into the same two sets of a level-1 cache, and the 30 to 60 planes
+// that the kernels walk for each block of bins evict one another.
+inline constexpr int kFilterPlanePadFloats = 16;
+
+// Floats from one plane to the next; a multiple of 8, as the capacity's bins are, so every plane stays
+// 32-byte aligned.
+constexpr int FilterPlaneStride(int capBins) {
+    return capBins + kFilterPlanePadFloats;
+}
+
 struct FilterShape {
-    int capBins;        // plane stride
+    int capBins;        // bins of the capacity; the planes lie FilterPlaneStride(capBins) apart
     int capPartitions;  // planes reserved
     int bins;           // working bins (a multiple of 8)
     int partitions;     // working partitions

@@ -31,6 +31,7 @@ struct AvxOps {
     static V FromInt(const int32_t* p) {
         return _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)));
     }
+    static bool Any(V mask) { return _mm256_movemask_ps(mask) != 0; }
     static void StoreFlags(uint8_t* p, V mask) {
         const int bits = _mm256_movemask_ps(mask);
         for (int i = 0; i < kLanes; ++i)

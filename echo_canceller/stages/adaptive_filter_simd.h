@@ -10,7 +10,12 @@ namespace aec {
 namespace {
 
 // Ops provides: V, kLanes, Load, Store, Set, Add, Sub, Mul, Div, Min, Max, Less, GreaterEqual,
-// Select(mask, a, b), FromInt(const int32_t*), StoreFlags(uint8_t*, mask), StoreGains(int16_t*, V).
+// Select(mask, a, b), Any(mask), FromInt(const int32_t*), StoreFlags(uint8_t*, mask),
+// StoreGains(int16_t*, V).
+//
+// A block of bins none of which is active adapts at rate 0: every coefficient c becomes c + (+0 or -0),
+// which is c itself, as c is finite and never -0 (it starts at +0, and a sum is -0 only when both terms
+// are). Such a block skips the correlations and the update and only takes the largest coefficient.
 template <typename Ops> struct VectorFilter {
     using V = typename Ops::V;
 
@@ -46,6 +51,11 @@ template <typename Ops> struct VectorFilter {
             energy = Ops::Add(energy, Ops::Mul(x, x));
         }
         const V on = Ops::Less(Ops::Mul(Ops::Set(kActivityFactor), sr), peak);
+        Ops::StoreFlags(active + k, on);
+        if (!Ops::Any(on)) {
+            WriteGains(gains + k, LargestCoefficient(v, k));
+            return;
+        }
         const V hasEnergy = Ops::Less(zero, energy);
         const V g = Ops::Select(hasEnergy, Ops::Div(Ops::Set(v.partitionScale), energy), zero);
 
@@ -73,8 +83,18 @@ template <typename Ops> struct VectorFilter {
             Ops::Store(v.coeff[i] + k, c);
             h = Ops::Max(h, c);
         }
-        Ops::StoreGains(gains + k, Ops::Min(Ops::Mul(h, Ops::Set(kGainScale)), Ops::Set(kGainMax)));
-        Ops::StoreFlags(active + k, on);
+        WriteGains(gains + k, h);
+    }
+
+    static V LargestCoefficient(const FilterView& v, int k) {
+        V h = Ops::Set(0.0f);
+        for (int i = 0; i < v.partitions; ++i)
+            h = Ops::Max(h, Ops::Load(v.coeff[i] + k));
+        return h;
+    }
+
+    static void WriteGains(int16_t* gains, V h) {
+        Ops::StoreGains(gains, Ops::Min(Ops::Mul(h, Ops::Set(kGainScale)), Ops::Set(kGainMax)));
     }
 };
 

@@ -27,6 +27,7 @@ struct Sse2Ops {
     static V FromInt(const int32_t* p) {
         return _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
     }
+    static bool Any(V mask) { return _mm_movemask_ps(mask) != 0; }
     static void StoreFlags(uint8_t* p, V mask) {
         const int bits = _mm_movemask_ps(mask);
         for (int i = 0; i < kLanes; ++i)

@@ -10,9 +10,7 @@ namespace {
 
 constexpr int32_t kActiveRate = 163; // of 32768 per frame
 constexpr int32_t kQuietRate = 54;
-constexpr int32_t kGainOffset = 33;
 constexpr int32_t kRaisePerLevel = 600;
-constexpr int32_t kUnity = 1 << kArcShift;
 
 } // namespace
 
@@ -27,15 +25,31 @@ ArcPlanes GetArcPlanes(void* state, int capBins) {
 
 void UpdateArcGains(const ArcPlanes& planes, const int16_t* filterGains, int bins, bool active,
                     int arcLevel) {
-    const int32_t rate = active ? kActiveRate : kQuietRate;
-    const int32_t raise = kRaisePerLevel * std::clamp(arcLevel, 0, 3);
+    UpdateArcGains(BestHasAvx2(), planes, filterGains, bins, active, arcLevel);
+}
+
+void UpdateArcGains(bool avx2, const ArcPlanes& planes, const int16_t* filterGains, int bins, bool active,
+                    int arcLevel) {
+    const ArcStep step{active ? kActiveRate : kQuietRate, kRaisePerLevel * std::clamp(arcLevel, 0, 3)};
+    int done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2)
+        done = ArcGainsAvx2(planes, filterGains, bins, step, GetLogTables());
+#else
+    (void)avx2;
+#endif
+    ArcGainsScalar(planes, filterGains, step, done, bins);
+}
+
+void ArcGainsScalar(const ArcPlanes& planes, const int16_t* filterGains, ArcStep step, int from, int to) {
     const LogTables log = GetLogTables();
-    for (int k = 0; k < bins; ++k) {
+    for (int k = from; k < to; ++k) {
         const int32_t s = planes.smoothed[k];
-        const int32_t moved = s + static_cast<int32_t>(ShiftRound(int64_t{filterGains[k] - s} * rate, 15));
+        const int32_t moved =
+            s + static_cast<int32_t>(ShiftRound(int64_t{filterGains[k] - s} * step.rate, kArcRateShift));
         planes.smoothed[k] = Sat16(moved);
-        const int32_t raised = log.LogToMag(log.MagToLog(planes.smoothed[k] + kGainOffset) + raise);
-        planes.gain[k] = raised < 32768 ? static_cast<int16_t>(kUnity) : Sat16(raised / 8);
+        const int32_t raised = log.LogToMag(log.MagToLog(planes.smoothed[k] + kArcGainOffset) + step.raise);
+        planes.gain[k] = raised < kArcRaisedUnity ? static_cast<int16_t>(kArcUnity) : Sat16(raised / 8);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/log_domain.h"
 #include "stages/kernel_family.h"
 
 #include <cstdint>
@@ -19,8 +20,28 @@ struct ArcPlanes {
 int ArcBytes(int capBins);
 ArcPlanes GetArcPlanes(void* state, int capBins);
 
-// One frame's update from the filter gains (Q15); active when both activity tests of the frame hold.
+// One frame's update from the filter gains (Q15); active when both activity tests of the frame hold. The
+// plain call runs the AVX2 form where the processor has it; both forms give the same values.
 void UpdateArcGains(const ArcPlanes& planes, const int16_t* filterGains, int bins, bool active, int arcLevel);
+void UpdateArcGains(bool avx2, const ArcPlanes& planes, const int16_t* filterGains, int bins, bool active,
+                    int arcLevel);
+
+inline constexpr int kArcRateShift = 15;          // the smoothing rate is of 32768
+inline constexpr int32_t kArcGainOffset = 33;     // added to the smoothed gain before its level is taken
+inline constexpr int32_t kArcRaisedUnity = 32768; // a raised gain below this leaves the estimate
+inline constexpr int32_t kArcUnity = 1 << kArcShift;
+
+// The smoothing rate and the raise in hundredths of a dB of one frame.
+struct ArcStep {
+    int32_t rate;
+    int32_t raise;
+};
+
+// The update over bins from .. to - 1, and an AVX2 form that does whole vectors of bins from bin 0 and
+// returns how many it did (x86 only; run it only where the processor has AVX2).
+void ArcGainsScalar(const ArcPlanes& planes, const int16_t* filterGains, ArcStep step, int from, int to);
+int ArcGainsAvx2(const ArcPlanes& planes, const int16_t* filterGains, int bins, ArcStep step,
+                 const LogTables& tables);
 
 // echo x ARC gain, saturating. The plain call runs the form the processor allows; every form gives the
 // same values.

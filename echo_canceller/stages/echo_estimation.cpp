@@ -23,7 +23,7 @@ int EchoModelStateBytes(int bins) {
 }
 
 int FilterStateBytes(int bins, int partitions, KernelFamily) {
-    // Both vector forms keep the same planes; N/2 is a multiple of 8, so every plane stays 32-byte aligned.
+    // Every form keeps the same planes, so the form may change after the state is laid out.
     return FilterStateFloats(bins, partitions) * static_cast<int>(sizeof(float));
 }
 

@@ -21,10 +21,8 @@ constexpr std::array<EchoRow, 8> kEchoRows = {{
     {24576, 16384, 24576, 7000, 5000},
 }};
 
+// The floor of the gains' levels keeps a few bins without a gain from hiding the gain of their neighbours.
 constexpr int kGainKernel = 39;
-// Gains count at -30 dB or above in the smoothing, so that a few bins without a gain do not hide the
-// gain of their neighbours.
-constexpr int32_t kGainLogFloor = -3000;
 
 } // namespace
 
@@ -38,16 +36,43 @@ int EchoSuppressorScratchBytes(int bins) {
 
 void SuppressEcho(const EchoRow& row, const int16_t* filterGains, const int32_t* echo, int bins,
                   void* scratch, int32_t* work) {
+    SuppressEcho(BestHasAvx2(), row, filterGains, echo, bins, scratch, work);
+}
+
+void SuppressEcho(bool avx2, const EchoRow& row, const int16_t* filterGains, const int32_t* echo, int bins,
+                  void* scratch, int32_t* work) {
     auto* logGain = static_cast<int32_t*>(scratch);
     int32_t* smoothed = logGain + bins;
     const LogTables log = GetLogTables();
-    for (int k = 0; k < bins; ++k)
-        logGain[k] = std::max(log.MagToLog(filterGains[k]), kGainLogFloor);
+    int levelsDone = 0;
+    int removalDone = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2)
+        levelsDone = EchoGainLevelsAvx2(filterGains, bins, log, logGain);
+#endif
+    EchoGainLevelsScalar(filterGains, log, levelsDone, bins, logGain);
     SmoothAcross(logGain, bins, kGainKernel, smoothed);
-    for (int k = 0; k < bins; ++k) {
-        const int64_t gain = std::min(log.LogToMag(smoothed[k]), int32_t{32767}); // Q15
-        const int64_t factor = row.factor1 + ((row.factor3 * gain) >> 15);        // Q12
-        work[k] = Sat32(std::max<int64_t>(0, work[k] - ((factor * echo[k]) >> 12)));
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2)
+        removalDone = RemoveEchoAvx2(row, smoothed, echo, bins, log, work);
+#else
+    (void)avx2;
+#endif
+    RemoveEchoScalar(row, smoothed, echo, log, removalDone, bins, work);
+}
+
+void EchoGainLevelsScalar(const int16_t* filterGains, const LogTables& log, int from, int to,
+                          int32_t* levels) {
+    for (int k = from; k < to; ++k)
+        levels[k] = std::max(log.MagToLog(filterGains[k]), kEchoGainLogFloor);
+}
+
+void RemoveEchoScalar(const EchoRow& row, const int32_t* smoothed, const int32_t* echo, const LogTables& log,
+                      int from, int to, int32_t* work) {
+    for (int k = from; k < to; ++k) {
+        const int64_t gain = std::min(log.LogToMag(smoothed[k]), int32_t{INT16_MAX}); // Q15
+        const int64_t factor = row.factor1 + ((row.factor3 * gain) >> 15);            // Q12
+        work[k] = Sat32(std::max<int64_t>(0, work[k] - ((factor * echo[k]) >> kEchoFactorShift)));
     }
 }
 

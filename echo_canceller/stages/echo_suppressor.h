@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/log_domain.h"
 #include "stages/kernel_family.h"
 
 #include <cstdint>
@@ -23,8 +24,26 @@ int EchoSuppressorScratchBytes(int bins);
 
 // Step 3: the filter gains (Q15) smoothed across frequency in the log domain; per bin the work loses
 // (factor 1 + factor 3 x smoothed gain) x echo estimate, at least 0.
+// The plain call runs the AVX2 forms of both per-bin loops where the processor has AVX2; both forms give
+// the same values.
 void SuppressEcho(const EchoRow& row, const int16_t* filterGains, const int32_t* echo, int bins,
                   void* scratch, int32_t* work);
+void SuppressEcho(bool avx2, const EchoRow& row, const int16_t* filterGains, const int32_t* echo, int bins,
+                  void* scratch, int32_t* work);
+
+inline constexpr int32_t kEchoGainLogFloor = -3000; // gains count at -30 dB or above in the smoothing
+inline constexpr int kEchoFactorShift = 12;         // the Q12 factors
+
+// The two per-bin loops of step 3 over bins from .. to - 1: the filter gains' levels, and the removal of
+// the echo under the smoothed levels. The AVX2 forms do whole vectors of bins from bin 0 and return how
+// many they did (x86 only; run them only where the processor has AVX2).
+void EchoGainLevelsScalar(const int16_t* filterGains, const LogTables& log, int from, int to,
+                          int32_t* levels);
+int EchoGainLevelsAvx2(const int16_t* filterGains, int bins, const LogTables& log, int32_t* levels);
+void RemoveEchoScalar(const EchoRow& row, const int32_t* smoothed, const int32_t* echo, const LogTables& log,
+                      int from, int to, int32_t* work);
+int RemoveEchoAvx2(const EchoRow& row, const int32_t* smoothed, const int32_t* echo, int bins,
+                   const LogTables& log, int32_t* work);
 
 // Step 7: work is held at least at min(mic, echo x factor x 10^(-floor / 20)): floor 2 with factor 2 in
 // active frames, floor 1 with factor 1 otherwise.

@@ -24,4 +24,16 @@ inline KernelFamily BestKernelFamily() {
     return family;
 }
 
+// The table-bound integer loops (log-domain lookups per bin) have an AVX2 form beside their scalar one;
+// the other families' forms do not change with it.
+constexpr bool HasAvx2(uint32_t cpuFeatures) {
+    return (cpuFeatures & (aec_kCpuAvx | aec_kCpuAvx2)) == (aec_kCpuAvx | aec_kCpuAvx2);
+}
+
+// Whether this processor runs the AVX2 forms, asked once.
+inline bool BestHasAvx2() {
+    static const bool avx2 = HasAvx2(aec_GetProcessorFeatures());
+    return avx2;
+}
+
 } // namespace aec

@@ -11,6 +11,7 @@
 #include "stages/comfort_noise.h"
 #include "stages/echo_suppressor.h"
 #include "stages/noise_suppressor.h"
+#include "stages/product_sums.h"
 #include "stages/spectral_peaks.h"
 
 #include <algorithm>
@@ -43,24 +44,8 @@ int32_t Level(const int32_t* work, int bins) {
     return SpectrumLevel(work, bins);
 }
 
-// Sums of work x mic and mic x mic over the bins, exact.
-struct Products {
-    unsigned __int128 cross = 0;
-    unsigned __int128 power = 0;
-};
-
-Products SumProducts(const int32_t* work, const int32_t* mic, int bins) {
-    Products p;
-    for (int k = 0; k < bins; ++k) {
-        const uint64_t m = static_cast<uint64_t>(std::max(0, mic[k]));
-        p.cross += static_cast<uint64_t>(std::max(0, work[k])) * m;
-        p.power += m * m;
-    }
-    return p;
-}
-
 // The ratio of the two sums in hundredths of a dB, both reduced to 64 bits with one shift.
-int32_t ProductRatio(const Products& p) {
+int32_t ProductRatio(const ProductSums& p) {
     if (p.power == 0)
         return 0;
     if (p.cross == 0)

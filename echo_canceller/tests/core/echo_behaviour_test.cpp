@@ -1,6 +1,7 @@
 #include "aec.h"
 #include "core/instance.h"
 #include "ec_wrapper.h"
+#include "stages/adaptive_filter.h"
 
 #include <cmath>
 #include <cstring>
@@ -102,7 +103,7 @@ TEST(EchoBehaviour, EchoSuppressionOffLeavesTheFilterStateAlone) {
     const aec_Capacity& cap = instance->params.capacity;
     const auto* state = static_cast<const unsigned char*>(instance->filterState);
     const size_t bytes =
-        static_cast<size_t>(cap.row.fftSize / 2) * static_cast<size_t>(2 * cap.maxPartitions + 18) * 4;
+        static_cast<size_t>(aec::FilterStateFloats(cap.row.fftSize / 2, cap.maxPartitions)) * 4;
     const std::vector<unsigned char> before(state, state + bytes);
     ProcessAll(instance, scene);
     EXPECT_EQ(std::vector<unsigned char>(state, state + bytes), before);

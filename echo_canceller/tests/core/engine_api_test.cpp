@@ -27,19 +27,21 @@ TEST(QueryMemory, SizesBothBlocksForTheLargestConfiguration) {
     ASSERT_EQ(aec_QueryMemory(&memTab, &config), 2);
     EXPECT_EQ(memTab.count, 2);
     // 48000 Hz, N 3072, 511 ms delay (24528 samples), 26 partitions, 4-byte samples, 1536 bins:
-    // Rin 110400, Sin 12288, output 12288, noise 9248, echo model 12288, filter 430080, ARC 6144.
-    EXPECT_EQ(memTab.entries[0].size, 439u + 110400 + 12288 + 12288 + 9248 + 12288 + 430080 + 6144);
+    // Rin 110400, Sin 12288, output 12288, noise 9248, echo model 12288, ARC 6144, and the filter's 70
+    // planes of 1536 floats and a cache line each, 434560.
+    EXPECT_EQ(memTab.entries[0].size, 439u + 110400 + 12288 + 12288 + 9248 + 12288 + 434560 + 6144);
     // Spectra 3 x 6176, magnitudes 4 x 6144, gains 3072, flags 1536, shared (FFT) 12320 + 12288.
     EXPECT_EQ(memTab.entries[1].size, 143u + 3 * 6176 + 4 * 6144 + 3072 + 1536 + 12320 + 12288);
 }
 
 TEST(QueryMemory, SmallerMaskNeedsLess) {
-    // Only 8000 Hz and only 16-bit samples: N 512, 4088 delay samples, 2-byte samples, 256 bins.
+    // Only 8000 Hz and only 16-bit samples: N 512, 4088 delay samples, 2-byte samples, 256 bins; the
+    // filter's 70 planes of 256 floats and a cache line.
     const uint32_t mask = kDefaultCapMask | 0x3E | 0x7E000000u;
     const aec_Config config = ConfigWith(aec_GetDefaultConfig().options, mask);
     aec_MemTab memTab{};
     ASSERT_EQ(aec_QueryMemory(&memTab, &config), 2);
-    EXPECT_EQ(memTab.entries[0].size, 439u + 9216 + 1024 + 1024 + 1568 + 2048 + 71680 + 1024);
+    EXPECT_EQ(memTab.entries[0].size, 439u + 9216 + 1024 + 1024 + 1568 + 2048 + 76160 + 1024);
     EXPECT_EQ(memTab.entries[1].size, 143u + 3 * 1056 + 4 * 1024 + 512 + 256 + 2080 + 2048);
 }
 

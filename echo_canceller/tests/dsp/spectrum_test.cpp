@@ -217,4 +217,71 @@ TEST(ApplyGain, MovesTheExponent) {
     EXPECT_NEAR(std::ldexp(static_cast<double>(spectrum[0]), -exp), 20000.0 / 8 * std::pow(10.0, 0.3), 2.0);
 }
 
+struct SquaresCase {
+    const char* name;
+    int bins;
+    int32_t largest; // magnitudes lie in -largest - 1 .. largest
+};
+
+class PlainSquaresForms : public testing::TestWithParam<SquaresCase> {};
+
+// The AVX2 sums and the level against the scalar ones, with the extremes at the start.
+TEST_P(PlainSquaresForms, Avx2GivesTheScalarFormsSumsAndLevel) {
+    if (!HasAvx2(aec_GetProcessorFeatures()))
+        GTEST_SKIP() << "the processor lacks AVX2";
+    const SquaresCase c = GetParam();
+    std::mt19937 rng(67);
+    std::uniform_int_distribution<int32_t> value(-c.largest - 1, c.largest);
+    for (int round = 0; round < 8; ++round) {
+        std::vector<int32_t> m(static_cast<size_t>(c.bins));
+        for (int32_t& v : m)
+            v = value(rng);
+        const int32_t extremes[] = {-c.largest - 1, c.largest, 0, -1, 1, c.largest - 1, -c.largest, 7};
+        for (size_t k = 0; k < m.size() && k < std::size(extremes); ++k)
+            m[(k + static_cast<size_t>(round)) % m.size()] = extremes[k];
+        PlainSquares expected;
+        PlainSquaresScalar(m.data(), 0, c.bins, expected);
+        PlainSquares sums;
+        const int done = PlainSquaresAvx2(m.data(), c.bins, sums);
+        PlainSquaresScalar(m.data(), done, c.bins, sums);
+        ASSERT_EQ(sums.energy, expected.energy) << "round " << round;
+        ASSERT_EQ(sums.bits, expected.bits) << "round " << round;
+        ASSERT_EQ(SpectrumLevel(true, m.data(), c.bins), SpectrumLevel(false, m.data(), c.bins))
+            << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, PlainSquaresForms,
+                         testing::Values(SquaresCase{"WholeRange", 1021, INT32_MAX},
+                                         SquaresCase{"BelowThePlainSumsPeak", 1536, (1 << 26) - 1},
+                                         SquaresCase{"UsualMagnitudes", 1536, 50000},
+                                         SquaresCase{"MoreBinsThanThePlainSumTakes", 3000, 1 << 20},
+                                         SquaresCase{"FewerThanALane", 5, INT32_MAX}),
+                         [](const testing::TestParamInfo<SquaresCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The AVX2 magnitudes against the scalar ones over whole-range spectra, with both extremes in pairs, at
+// every shift either side of its limits.
+TEST(MagnitudeSpectrumAvx2, GivesTheScalarFormsMagnitudes) {
+    if (!HasAvx2(aec_GetProcessorFeatures()))
+        GTEST_SKIP() << "the processor lacks AVX2";
+    constexpr int kN = 3072;
+    constexpr int kLog2N = 12;
+    std::mt19937 rng(71);
+    std::uniform_int_distribution<int32_t> any16(INT16_MIN, INT16_MAX);
+    std::vector<int16_t> spectrum(kN + 2);
+    for (int16_t& v : spectrum)
+        v = static_cast<int16_t>(any16(rng));
+    const int16_t extremes[] = {INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX, INT16_MIN, INT16_MAX, 0,  0,
+                                0,         INT16_MIN, 1,         -1,        INT16_MAX, 0,         -1, -1};
+    std::copy(std::begin(extremes), std::end(extremes), spectrum.begin());
+    for (int exp = -kLog2N - 40; exp <= 30 - kLog2N; ++exp) {
+        std::vector<int32_t> expected(kN / 2), magnitude(kN / 2);
+        MagnitudeSpectrum(false, spectrum.data(), exp, kN, kLog2N, expected.data());
+        MagnitudeSpectrum(true, spectrum.data(), exp, kN, kLog2N, magnitude.data());
+        ASSERT_EQ(magnitude, expected) << "shift " << exp + kLog2N;
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -14,6 +15,7 @@ namespace {
 using namespace aec;
 
 constexpr int kBins = 64;
+constexpr int kStride = FilterPlaneStride(kBins);
 
 // Filter state in 32-byte aligned planes, with its own view.
 struct FilterState {
@@ -47,8 +49,8 @@ void Randomise(FilterState& s, std::mt19937& rng) {
     for (int i = 0; i < floats; ++i)
         s.planes[i] = 3000.0f * u(rng);
     // Coefficients lie in 0 .. 1.
-    float* coeff = s.planes + static_cast<size_t>(s.shape.capPartitions + 18) * kBins;
-    for (int i = 0; i < s.shape.capPartitions * kBins; ++i)
+    float* coeff = s.planes + static_cast<size_t>(s.shape.capPartitions + 18) * kStride;
+    for (int i = 0; i < s.shape.capPartitions * kStride; ++i)
         coeff[i] = u(rng);
 }
 
@@ -94,6 +96,44 @@ TEST_P(KernelForms, AgreeWithTheScalarFormOnRandomInput) {
     }
 }
 
+// Bit for bit, frame after frame, with whole blocks of bins inactive beside blocks where some bins adapt:
+// the smoothed reference of every other run of eight bins stands far above any transient of its history.
+TEST_P(KernelForms, GiveTheScalarFormsBitsWithInactiveBlocks) {
+    const KernelCase& c = GetParam();
+    if ((aec_GetCpuFeatures() & c.needs) != c.needs)
+        GTEST_SKIP() << "processor lacks " << c.name;
+    constexpr int kRunBins = 8;
+    std::mt19937 rng(13);
+    for (int partitions : {1, 13, 26}) {
+        FilterState a(partitions), b(partitions);
+        Randomise(a, rng);
+        FilterView first = a.Advance();
+        for (int k = 0; k < kBins; k += 2 * kRunBins)
+            std::fill_n(first.smoothedRef + k, kRunBins, 1.0e6f);
+        a.ring = {0, 0};
+        std::copy_n(a.planes, FilterStateFloats(kBins, kMaxFilterPartitions), b.planes);
+        std::uniform_int_distribution<int32_t> mag(0, 60000);
+        int inactiveBins = 0;
+        for (int f = 0; f < 12; ++f) {
+            Frame fa{}, fb{};
+            for (int k = 0; k < kBins; ++k) {
+                fa.ref[k] = fb.ref[k] = f % 4 == 3 ? 0 : mag(rng);
+                fa.mic[k] = fb.mic[k] = mag(rng);
+            }
+            FilterKernelScalar(a.Advance(), fa.ref, fa.mic, kBins, fa.active, fa.gains);
+            c.kernel(b.Advance(), fb.ref, fb.mic, kBins, fb.active, fb.gains);
+            for (int k = 0; k < kBins; ++k) {
+                ASSERT_EQ(fa.active[k], fb.active[k]) << "bin " << k << " frame " << f;
+                ASSERT_EQ(fa.gains[k], fb.gains[k]) << "bin " << k << " frame " << f;
+                inactiveBins += fa.active[k] == 0 ? 1 : 0;
+            }
+            ASSERT_EQ(std::memcmp(a.planes, b.planes, a.Copy().size() * sizeof(float)), 0) << "frame " << f;
+        }
+        EXPECT_GT(inactiveBins, 12 * kBins / 2) << "the inactive blocks";
+        EXPECT_LT(inactiveBins, 12 * kBins) << "some bins adapt";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, KernelForms,
                          testing::Values(KernelCase{"SSE2", FilterKernelSse2, aec_kCpuSse2},
                                          KernelCase{"AVX", FilterKernelAvx, aec_kCpuAvx | aec_kCpuSse2}),
@@ -108,18 +148,18 @@ TEST(AdaptiveFilter, SilentReferenceKeepsCoefficientsAndGivesTheLargest) {
     FilterState s(13);
     Randomise(s, rng);
     // An all-zero reference history: the reference planes are the first capacity + 8 planes.
-    std::fill_n(s.planes, static_cast<size_t>(kMaxFilterPartitions + kFilterMicFrames) * kBins, 0.0f);
-    const float* coeff = s.planes + static_cast<size_t>(kMaxFilterPartitions + 18) * kBins;
-    const std::vector<float> before(coeff, coeff + 13 * kBins);
+    std::fill_n(s.planes, static_cast<size_t>(kMaxFilterPartitions + kFilterMicFrames) * kStride, 0.0f);
+    const float* coeff = s.planes + static_cast<size_t>(kMaxFilterPartitions + 18) * kStride;
+    const std::vector<float> before(coeff, coeff + 13 * kStride);
     Frame f{};
     for (int k = 0; k < kBins; ++k)
         f.mic[k] = 1000 * k;
     ProcessorKernel()(s.Advance(), f.ref, f.mic, kBins, f.active, f.gains);
-    EXPECT_EQ(std::vector<float>(coeff, coeff + 13 * kBins), before);
+    EXPECT_EQ(std::vector<float>(coeff, coeff + 13 * kStride), before);
     for (int k = 0; k < kBins; ++k) {
         float largest = 0.0f;
         for (int i = 0; i < 13; ++i)
-            largest = std::max(largest, before[static_cast<size_t>(i * kBins + k)]);
+            largest = std::max(largest, before[static_cast<size_t>(i * kStride + k)]);
         EXPECT_EQ(f.active[k], 0);
         EXPECT_EQ(f.gains[k], static_cast<int16_t>(std::min(largest * 32768.0f, 32767.0f))) << k;
     }
@@ -156,9 +196,9 @@ TEST(AdaptiveFilter, DelayedTransientsDriveTheirPartition) {
             }
         }
         ASSERT_TRUE(sawActive);
-        const float* coeff = s.planes + static_cast<size_t>(kMaxFilterPartitions + 18) * kBins;
+        const float* coeff = s.planes + static_cast<size_t>(kMaxFilterPartitions + 18) * kStride;
         for (int k = 0; k < kBins; ++k) {
-            EXPECT_GT(coeff[lag * kBins + k], 0.9f) << "lag " << lag << " bin " << k;
+            EXPECT_GT(coeff[lag * kStride + k], 0.9f) << "lag " << lag << " bin " << k;
             EXPECT_GT(f.gains[k], 29500) << "lag " << lag << " bin " << k;
         }
     }

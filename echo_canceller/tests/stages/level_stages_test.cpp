@@ -230,3 +230,40 @@ INSTANTIATE_TEST_SUITE_P(EveryForm, ArcForms,
                          });
 
 } // namespace
+
+// The AVX2 update against the scalar one: smoothed gains and filter gains over their whole 16-bit
+// ranges or of the usual size, every rate and raise, over a count of bins that is not a multiple of
+// eight, with the extremes at the start.
+TEST(ArcGainsAvx2, GivesTheScalarFormsValues) {
+    if (!HasAvx2(aec_GetProcessorFeatures()))
+        GTEST_SKIP() << "the processor lacks AVX2";
+    constexpr int kOddBins = 1021;
+    std::mt19937 rng(37);
+    std::uniform_int_distribution<int32_t> anyGain(INT16_MIN, INT16_MAX);
+    std::uniform_int_distribution<int32_t> usualGain(0, INT16_MAX);
+    std::vector<unsigned char> scalarBytes(static_cast<size_t>(ArcBytes(kOddBins)), 0);
+    std::vector<unsigned char> vectorBytes(scalarBytes.size(), 0);
+    const ArcPlanes scalar = GetArcPlanes(scalarBytes.data(), kOddBins);
+    const ArcPlanes vector = GetArcPlanes(vectorBytes.data(), kOddBins);
+    const int16_t extremeSmoothed[] = {INT16_MIN, INT16_MAX, INT16_MIN, INT16_MAX, 0, -33, -34, 32767};
+    const int16_t extremeFilter[] = {INT16_MAX, INT16_MIN, INT16_MIN, INT16_MAX, 0, 0, 1, 32767};
+    for (int frame = 0; frame < 24; ++frame) {
+        const bool wide = frame % 2 == 0;
+        std::vector<int16_t> filterGains(kOddBins);
+        for (int k = 0; k < kOddBins; ++k) {
+            filterGains[static_cast<size_t>(k)] = static_cast<int16_t>(wide ? anyGain(rng) : usualGain(rng));
+            if (wide)
+                scalar.smoothed[k] = static_cast<int16_t>(anyGain(rng));
+        }
+        if (frame % 6 == 0) {
+            std::copy(std::begin(extremeSmoothed), std::end(extremeSmoothed), scalar.smoothed);
+            std::copy(std::begin(extremeFilter), std::end(extremeFilter), filterGains.begin());
+        }
+        std::copy_n(scalar.smoothed, kOddBins, vector.smoothed);
+        const bool active = frame % 3 != 0;
+        const int arcLevel = frame % 5 - 1; // -1 .. 3, clamped by the update
+        UpdateArcGains(false, scalar, filterGains.data(), kOddBins, active, arcLevel);
+        UpdateArcGains(true, vector, filterGains.data(), kOddBins, active, arcLevel);
+        ASSERT_EQ(vectorBytes, scalarBytes) << "frame " << frame;
+    }
+}

@@ -1,10 +1,13 @@
 #include "platform/cpu_features.h"
 #include "stages/comfort_noise.h"
 #include "stages/echo_suppressor.h"
+#include "stages/kernel_family.h"
 #include "stages/noise_suppressor.h"
+#include "stages/product_sums.h"
 #include "stages/spectral_peaks.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -347,6 +350,119 @@ INSTANTIATE_TEST_SUITE_P(EveryForm, ComfortNoiseForms,
                          testing::Values(NoiseGainForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
                                          NoiseGainForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
                          [](const testing::TestParamInfo<NoiseGainForm>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The AVX2 loops of the echo removal against the scalar ones: filter gains, echo estimates, working
+// magnitudes and smoothed levels over their whole ranges or of the usual size, every echoSupp row, over
+// a count of bins that is not a multiple of eight, with the extremes at the start.
+TEST(SuppressEchoAvx2, GivesTheScalarFormsValues) {
+    if (!HasAvx2(aec_GetProcessorFeatures()))
+        GTEST_SKIP() << "the processor lacks AVX2";
+    constexpr int kOddBins = 1021;
+    std::mt19937 rng(43);
+    std::uniform_int_distribution<int32_t> any32(INT32_MIN, INT32_MAX);
+    std::uniform_int_distribution<int32_t> usual32(0, 1 << 20);
+    std::uniform_int_distribution<int32_t> anyLevel(-12000, 12000);
+    std::uniform_int_distribution<int32_t> any16(INT16_MIN, INT16_MAX);
+    const int32_t extreme32[] = {INT32_MAX, INT32_MIN, 0, -1, 1, INT32_MAX, INT32_MIN, 4095};
+    const int32_t extremeLevel[] = {INT32_MAX, INT32_MIN,   kLogMax, kLogMax - 1,
+                                    kLogMin,   kLogMin - 1, 0,       -3000};
+    const int16_t extremeGain[] = {INT16_MAX, INT16_MIN, 0, -1, 1, INT16_MAX, 0, 32};
+    const LogTables log = GetLogTables();
+    for (int frame = 0; frame < 28; ++frame) {
+        const bool wide = frame % 2 == 0;
+        const EchoRow& row = GetEchoRow(1 + frame % 7);
+        std::vector<int16_t> gains(kOddBins);
+        std::vector<int32_t> echo(kOddBins), work(kOddBins), levels(kOddBins);
+        for (size_t k = 0; k < gains.size(); ++k) {
+            gains[k] = static_cast<int16_t>(wide ? any16(rng) : std::abs(any16(rng)) / 2);
+            echo[k] = wide ? any32(rng) : usual32(rng);
+            work[k] = wide ? any32(rng) : usual32(rng);
+            levels[k] = wide && frame % 4 == 0 ? any32(rng) : anyLevel(rng);
+        }
+        if (frame % 7 == 0) {
+            std::copy(std::begin(extremeGain), std::end(extremeGain), gains.begin());
+            std::copy(std::begin(extreme32), std::end(extreme32), echo.begin());
+            std::copy(std::rbegin(extreme32), std::rend(extreme32), work.begin());
+            std::copy(std::begin(extremeLevel), std::end(extremeLevel), levels.begin());
+        }
+        std::vector<int32_t> expectedLevels(kOddBins), vectorLevels(kOddBins);
+        EchoGainLevelsScalar(gains.data(), log, 0, kOddBins, expectedLevels.data());
+        const int levelsDone = EchoGainLevelsAvx2(gains.data(), kOddBins, log, vectorLevels.data());
+        EchoGainLevelsScalar(gains.data(), log, levelsDone, kOddBins, vectorLevels.data());
+        ASSERT_EQ(vectorLevels, expectedLevels) << "frame " << frame;
+
+        std::vector<int32_t> expected = work;
+        RemoveEchoScalar(row, levels.data(), echo.data(), log, 0, kOddBins, expected.data());
+        const int removalDone = RemoveEchoAvx2(row, levels.data(), echo.data(), kOddBins, log, work.data());
+        RemoveEchoScalar(row, levels.data(), echo.data(), log, removalDone, kOddBins, work.data());
+        ASSERT_EQ(work, expected) << "frame " << frame;
+    }
+}
+
+// The whole step in both forms, through the smoothing across bins.
+TEST(SuppressEchoAvx2, WholeStepGivesTheScalarFormsValues) {
+    if (!HasAvx2(aec_GetProcessorFeatures()))
+        GTEST_SKIP() << "the processor lacks AVX2";
+    constexpr int kOddBins = 1021;
+    std::mt19937 rng(47);
+    std::uniform_int_distribution<int32_t> any32(INT32_MIN, INT32_MAX);
+    std::uniform_int_distribution<int32_t> any16(INT16_MIN, INT16_MAX);
+    std::vector<int16_t> gains(kOddBins);
+    std::vector<int32_t> echo(kOddBins), work(kOddBins);
+    for (size_t k = 0; k < gains.size(); ++k) {
+        gains[k] = static_cast<int16_t>(any16(rng));
+        echo[k] = any32(rng);
+        work[k] = any32(rng);
+    }
+    std::vector<unsigned char> scratch(static_cast<size_t>(EchoSuppressorScratchBytes(kOddBins)));
+    std::vector<int32_t> expected = work;
+    SuppressEcho(false, GetEchoRow(7), gains.data(), echo.data(), kOddBins, scratch.data(), expected.data());
+    SuppressEcho(true, GetEchoRow(7), gains.data(), echo.data(), kOddBins, scratch.data(), work.data());
+    EXPECT_EQ(work, expected);
+}
+
+struct ProductSumsCase {
+    const char* name;
+    int bins;
+    bool largest; // every value INT32_MAX, the sums' largest carries
+};
+
+class ProductSumsAvx2 : public testing::TestWithParam<ProductSumsCase> {};
+
+// The AVX2 sums against the scalar ones over whole-range values with the extremes at the start.
+TEST_P(ProductSumsAvx2, GiveTheScalarFormsSums) {
+    if (!HasAvx2(aec_GetProcessorFeatures()))
+        GTEST_SKIP() << "the processor lacks AVX2";
+    const ProductSumsCase c = GetParam();
+    std::mt19937 rng(53);
+    std::uniform_int_distribution<int32_t> any32(INT32_MIN, INT32_MAX);
+    const int32_t extremes[] = {INT32_MAX, INT32_MIN, 0, -1, 1, INT32_MAX, INT32_MAX - 1, 46341};
+    for (int round = 0; round < 8; ++round) {
+        std::vector<int32_t> work(static_cast<size_t>(c.bins), INT32_MAX), mic(work.size(), INT32_MAX);
+        if (!c.largest) {
+            for (size_t k = 0; k < work.size(); ++k) {
+                work[k] = any32(rng);
+                mic[k] = any32(rng);
+            }
+            for (size_t k = 0; k < std::size(extremes) && k < work.size(); ++k) {
+                work[k] = extremes[k];
+                mic[k] = extremes[(k + static_cast<size_t>(round)) % std::size(extremes)];
+            }
+        }
+        const ProductSums expected = SumProducts(false, work.data(), mic.data(), c.bins);
+        const ProductSums sums = SumProducts(true, work.data(), mic.data(), c.bins);
+        ASSERT_TRUE(sums.cross == expected.cross) << "round " << round;
+        ASSERT_TRUE(sums.power == expected.power) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ProductSumsAvx2,
+                         testing::Values(ProductSumsCase{"OddBins", 1021, false},
+                                         ProductSumsCase{"FewerThanALane", 5, false},
+                                         ProductSumsCase{"LargestValues", 1536, true}),
+                         [](const testing::TestParamInfo<ProductSumsCase>& info) {
                              return std::string(info.param.name);
                          });
 
