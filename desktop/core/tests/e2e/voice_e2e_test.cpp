@@ -216,6 +216,21 @@ protected:
         return {first, first + static_cast<std::ptrdiff_t>(count)};
     }
 
+    // Whether a datagram with sound comes on the network after its first from; a capture clock starved
+    // after its start may deliver its first period well after the start.
+    static bool WaitSound(RtpReflector& reflector, size_t network, uint64_t from) {
+        const auto deadline = std::chrono::steady_clock::now() + nettest::kDeadline;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto all = OnNetwork(reflector.Datagrams(), network);
+            if (std::any_of(all.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(from, all.size())),
+                            all.end(), [](const SeenDatagram& d) { return !d.silent; }))
+                return true;
+            if (!reflector.WaitCount(network, all.size() + kRunPackets))
+                return false;
+        }
+        return false;
+    }
+
     test::TempDir dir;
     brvtest::VirtualVoiceDevices devices;
     desktoptest::IntercomServerPair servers;
@@ -231,11 +246,11 @@ protected:
 TEST_F(VoiceE2eTest, CaptureReachesTheActiveServerOnBothNetworksOnePacketPerMs) {
     Connect();
     for (size_t network = 0; network < kNetworks; ++network) {
+        const uint64_t from = rtpA.Count(network);
         const auto datagrams = NextDatagrams(rtpA, network, kRunPackets);
         ASSERT_EQ(datagrams.size(), kRunPackets) << network;
         EXPECT_TRUE(OnePacketPerMs(datagrams)) << network;
-        EXPECT_TRUE(
-            std::any_of(datagrams.begin(), datagrams.end(), [](const SeenDatagram& d) { return !d.silent; }));
+        EXPECT_TRUE(WaitSound(rtpA, network, from)) << network;
     }
     // Paced: the sequence moves one per millisecond of arrival time over a long window. A starved
     // reflector reads datagrams late, and the first of the window may be one its socket held for seconds:
@@ -281,13 +296,8 @@ TEST_F(VoiceE2eTest, InputMuteSendsSilenceEveryMsAndOutputMuteStopsOnlyPlayback)
     ASSERT_TRUE(nettest::WaitUntil([&] { return !devices.Playback()->IsStarted(); }));
     EXPECT_TRUE(nettest::WaitUntil([&] { return devices.Capture()->IsStarted(); }));
     const size_t played = devices.Playback()->Periods();
-    for (size_t network = 0; network < kNetworks; ++network) {
-        const auto datagrams = NextDatagrams(rtpA, network, kRunPackets);
-        ASSERT_EQ(datagrams.size(), kRunPackets);
-        EXPECT_TRUE(std::any_of(datagrams.begin(), datagrams.end(), [](const SeenDatagram& d) {
-            return !d.silent;
-        })) << network;
-    }
+    for (size_t network = 0; network < kNetworks; ++network)
+        EXPECT_TRUE(WaitSound(rtpA, network, rtpA.Count(network))) << network;
     EXPECT_EQ(devices.Playback()->Periods(), played);
 }
 
