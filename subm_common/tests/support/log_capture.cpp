@@ -10,6 +10,8 @@ namespace test {
 LogCapture::LogCapture() : LogCapture(GetEnvironment()->GetLog()) {}
 
 LogCapture::LogCapture(std::shared_ptr<IDebugLog> log) : _log(std::move(log)) {
+    // Lines queued before the capture began (an earlier test's) are handed on to the earlier listener.
+    Sync();
     _log->SetListener(this);
 }
 

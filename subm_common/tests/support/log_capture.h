@@ -11,7 +11,7 @@
 
 namespace test {
 
-// Collects the lines of a log (by default the environment's) for the life of the object.
+// Collects the lines of a log (by default the environment's) queued during the life of the object.
 class LogCapture final : public ILogListener {
 public:
     LogCapture();

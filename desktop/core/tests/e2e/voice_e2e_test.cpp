@@ -113,6 +113,12 @@ std::vector<SeenDatagram> OnNetwork(const std::vector<SeenDatagram>& all, size_t
     return ::testing::AssertionSuccess();
 }
 
+// Sequence steps per millisecond from the datagram from to the datagram to, which came at the time since.
+double PerMs(const SeenDatagram& from, const SeenDatagram& to, std::chrono::steady_clock::time_point since) {
+    const double ms = std::chrono::duration<double, std::milli>(to.at - since).count();
+    return static_cast<uint16_t>(to.sequence - from.sequence) / ms;
+}
+
 // The desktop brain with the real server client and a real voice client over virtual devices, servers A
 // and B on loopback, each with an RTP reflector on both networks (one RTP port for all four).
 class VoiceE2eTest : public testing::Test {
@@ -163,6 +169,7 @@ protected:
         message.SamplingRate = kRate;
         message.RedundRole = 0;
         message.Enabled = true;
+        connectSentAt = std::chrono::steady_clock::now();
         ASSERT_NE(serverA.Send(message), 0u);
     }
     // count more datagrams on each network of the reflector than it has now.
@@ -209,6 +216,21 @@ protected:
         return {first, first + static_cast<std::ptrdiff_t>(count)};
     }
 
+    // Whether a datagram with sound comes on the network after its first from; a capture clock starved
+    // after its start may deliver its first period well after the start.
+    static bool WaitSound(RtpReflector& reflector, size_t network, uint64_t from) {
+        const auto deadline = std::chrono::steady_clock::now() + nettest::kDeadline;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto all = OnNetwork(reflector.Datagrams(), network);
+            if (std::any_of(all.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(from, all.size())),
+                            all.end(), [](const SeenDatagram& d) { return !d.silent; }))
+                return true;
+            if (!reflector.WaitCount(network, all.size() + kRunPackets))
+                return false;
+        }
+        return false;
+    }
+
     test::TempDir dir;
     brvtest::VirtualVoiceDevices devices;
     desktoptest::IntercomServerPair servers;
@@ -218,27 +240,28 @@ protected:
     std::unique_ptr<RtpReflector> rtpB;
     uint32_t rtpPort = 0;
     std::unique_ptr<DesktopBrain> brain;
+    std::chrono::steady_clock::time_point connectSentAt; // no datagram is sent before it
 };
 
 TEST_F(VoiceE2eTest, CaptureReachesTheActiveServerOnBothNetworksOnePacketPerMs) {
     Connect();
     for (size_t network = 0; network < kNetworks; ++network) {
+        const uint64_t from = rtpA.Count(network);
         const auto datagrams = NextDatagrams(rtpA, network, kRunPackets);
         ASSERT_EQ(datagrams.size(), kRunPackets) << network;
         EXPECT_TRUE(OnePacketPerMs(datagrams)) << network;
-        EXPECT_TRUE(
-            std::any_of(datagrams.begin(), datagrams.end(), [](const SeenDatagram& d) { return !d.silent; }));
+        EXPECT_TRUE(WaitSound(rtpA, network, from)) << network;
     }
-    // Paced: the sequence moves one per millisecond of arrival time over a long window (the reflector's
-    // socket holds a few hundred ms at most, so late reading shifts the arrival times only that much).
+    // Paced: the sequence moves one per millisecond of arrival time over a long window. A starved
+    // reflector reads datagrams late, and the first of the window may be one its socket held for seconds:
+    // the upper bound counts from the connect instead, before which nothing was sent.
     const SeenDatagram first = NextDatagrams(rtpA, 0, 1).at(0);
     ASSERT_TRUE(
         nettest::WaitUntil([&] { return std::chrono::steady_clock::now() - first.at > kPaceWindow; }));
-    const SeenDatagram last = OnNetwork(rtpA.Datagrams(), 0).back();
-    const double ms = std::chrono::duration<double, std::milli>(last.at - first.at).count();
-    const double perMs = static_cast<uint16_t>(last.sequence - first.sequence) / ms;
-    EXPECT_GT(perMs, kMinPerMs);
-    EXPECT_LT(perMs, kMaxPerMs);
+    const std::vector<SeenDatagram> seen = OnNetwork(rtpA.Datagrams(), 0);
+    const SeenDatagram& last = seen.back();
+    EXPECT_GT(PerMs(first, last, first.at), kMinPerMs);
+    EXPECT_LT(PerMs(seen.front(), last, connectSentAt), kMaxPerMs);
     // One sending socket per network; server B gets nothing.
     const auto sources = rtpA.Sources();
     ASSERT_EQ(sources.size(), kNetworks);
@@ -273,13 +296,8 @@ TEST_F(VoiceE2eTest, InputMuteSendsSilenceEveryMsAndOutputMuteStopsOnlyPlayback)
     ASSERT_TRUE(nettest::WaitUntil([&] { return !devices.Playback()->IsStarted(); }));
     EXPECT_TRUE(nettest::WaitUntil([&] { return devices.Capture()->IsStarted(); }));
     const size_t played = devices.Playback()->Periods();
-    for (size_t network = 0; network < kNetworks; ++network) {
-        const auto datagrams = NextDatagrams(rtpA, network, kRunPackets);
-        ASSERT_EQ(datagrams.size(), kRunPackets);
-        EXPECT_TRUE(std::any_of(datagrams.begin(), datagrams.end(), [](const SeenDatagram& d) {
-            return !d.silent;
-        })) << network;
-    }
+    for (size_t network = 0; network < kNetworks; ++network)
+        EXPECT_TRUE(WaitSound(rtpA, network, rtpA.Count(network))) << network;
     EXPECT_EQ(devices.Playback()->Periods(), played);
 }
 

@@ -302,9 +302,13 @@ TEST_F(JsonTcpManagerTest, HandlerThatDisconnectsStopsTheChunk) {
         if (event.kind == "message")
             connection->Disconnect();
     };
+    const std::shared_ptr<Network::ITcpSock> socket = link->GetSocket();
+    ASSERT_TRUE(socket);
     ASSERT_TRUE(peer->SendRaw(Frame(R"({"msg":"ping","msg_id":1})") + Frame(R"({"msg":"ping","msg_id":2})") +
                               Frame(R"({"msg":"ping","msg_id":3})")));
     ASSERT_TRUE(peer->WaitEnded(1));
+    // The peer may see the end before the handler returns; the chunk is done once the socket's lock is free.
+    { std::lock_guard lock(dynamic_cast<Network::BaseSock&>(*socket).SockMutex()); }
     EXPECT_EQ(receiver.Count("message"), 1u);
     EXPECT_EQ(receiver.EndCount(), 0u);
     EXPECT_EQ(link->GetState(), TcpState::Closed);
