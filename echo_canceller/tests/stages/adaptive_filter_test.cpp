@@ -66,6 +66,18 @@ void PrintTo(const KernelCase& c, std::ostream* os) {
 
 class KernelForms : public testing::TestWithParam<KernelCase> {};
 
+// One frame of random input, the same for both states: the scalar form runs on a, the form under test on b.
+void StepBoth(FilterState& a, FilterState& b, FilterKernel kernel, std::mt19937& rng, bool silentRef,
+              Frame& fa, Frame& fb) {
+    std::uniform_int_distribution<int32_t> mag(0, 60000);
+    for (int k = 0; k < kBins; ++k) {
+        fa.ref[k] = fb.ref[k] = silentRef ? 0 : mag(rng);
+        fa.mic[k] = fb.mic[k] = mag(rng);
+    }
+    FilterKernelScalar(a.Advance(), fa.ref, fa.mic, kBins, fa.active, fa.gains);
+    kernel(b.Advance(), fb.ref, fb.mic, kBins, fb.active, fb.gains);
+}
+
 // The vector forms give the scalar form's values within float rounding, frame after frame.
 TEST_P(KernelForms, AgreeWithTheScalarFormOnRandomInput) {
     const KernelCase& c = GetParam();
@@ -76,15 +88,9 @@ TEST_P(KernelForms, AgreeWithTheScalarFormOnRandomInput) {
         FilterState a(partitions), b(partitions);
         Randomise(a, rng);
         std::copy_n(a.planes, FilterStateFloats(kBins, kMaxFilterPartitions), b.planes);
-        std::uniform_int_distribution<int32_t> mag(0, 60000);
         for (int f = 0; f < 12; ++f) {
             Frame fa{}, fb{};
-            for (int k = 0; k < kBins; ++k) {
-                fa.ref[k] = fb.ref[k] = f % 5 == 4 ? 0 : mag(rng);
-                fa.mic[k] = fb.mic[k] = mag(rng);
-            }
-            FilterKernelScalar(a.Advance(), fa.ref, fa.mic, kBins, fa.active, fa.gains);
-            c.kernel(b.Advance(), fb.ref, fb.mic, kBins, fb.active, fb.gains);
+            StepBoth(a, b, c.kernel, rng, f % 5 == 4, fa, fb);
             for (int k = 0; k < kBins; ++k) {
                 ASSERT_EQ(fa.active[k], fb.active[k]) << "bin " << k << " frame " << f;
                 ASSERT_NEAR(fa.gains[k], fb.gains[k], 1) << "bin " << k << " frame " << f;
@@ -112,16 +118,10 @@ TEST_P(KernelForms, GiveTheScalarFormsBitsWithInactiveBlocks) {
             std::fill_n(first.smoothedRef + k, kRunBins, 1.0e6f);
         a.ring = {0, 0};
         std::copy_n(a.planes, FilterStateFloats(kBins, kMaxFilterPartitions), b.planes);
-        std::uniform_int_distribution<int32_t> mag(0, 60000);
         int inactiveBins = 0;
         for (int f = 0; f < 12; ++f) {
             Frame fa{}, fb{};
-            for (int k = 0; k < kBins; ++k) {
-                fa.ref[k] = fb.ref[k] = f % 4 == 3 ? 0 : mag(rng);
-                fa.mic[k] = fb.mic[k] = mag(rng);
-            }
-            FilterKernelScalar(a.Advance(), fa.ref, fa.mic, kBins, fa.active, fa.gains);
-            c.kernel(b.Advance(), fb.ref, fb.mic, kBins, fb.active, fb.gains);
+            StepBoth(a, b, c.kernel, rng, f % 4 == 3, fa, fb);
             for (int k = 0; k < kBins; ++k) {
                 ASSERT_EQ(fa.active[k], fb.active[k]) << "bin " << k << " frame " << f;
                 ASSERT_EQ(fa.gains[k], fb.gains[k]) << "bin " << k << " frame " << f;
