@@ -20,6 +20,7 @@ template <typename T> void GrowInSteps(std::vector<T>& items, size_t count) {
 // already, and then few of them move.
 constexpr size_t kInsertionSortLimit = 64;
 
+// Every pair of neighbours in the result was compared when the later of the two was put in place.
 template <typename Before> void InsertionSort(std::vector<uint32_t>& items, Before before) {
     for (size_t i = 1; i < items.size(); ++i) {
         const uint32_t item = items[i];
@@ -216,7 +217,7 @@ Value& Value::_ItemByKey(std::wstring_view key) {
     if (!staysOrdered)
         _WriteOutKeyOrder();
     GrowInSteps(_object.members, _object.members.size());
-    _object.members.push_back(Member{std::wstring(key), TextRef(), Value()});
+    _object.members.emplace_back(key);
     if (staysOrdered) {
         ++_orderedMembers;
         return _object.members.back().value;
@@ -304,14 +305,19 @@ void Value::_IndexMember(uint32_t pos) {
 
 void Value::_SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order) {
     // Equal keys stay in the order of their members, so the latest member of a key comes last.
+    bool sawEqualKeys = false;
     const auto before = [&](uint32_t a, uint32_t b) {
         const int order = CompareUtf16Keys(members[a].Key(), members[b].Key());
+        sawEqualKeys |= order == 0;
         return order < 0 || (order == 0 && a < b);
     };
-    if (order.size() <= kInsertionSortLimit)
+    if (order.size() <= kInsertionSortLimit) {
         InsertionSort(order, before);
-    else
+        if (!sawEqualKeys)
+            return; // no two neighbours have equal keys
+    } else {
         std::sort(order.begin(), order.end(), before);
+    }
     size_t kept = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         if (i + 1 < order.size() &&

@@ -278,6 +278,9 @@ private:
 };
 
 struct Value::Member {
+    Member() = default;
+    explicit Member(std::wstring_view ownKey) : key(ownKey) {}
+
     const std::wstring& Key() const { return sharedKey ? sharedKey.Text() : key; }
 
     std::wstring key;
