@@ -342,9 +342,7 @@ private:
                 return false;
         }
         _Fit(_memberCounts, _depth, members);
-        for (uint32_t pos = 0; pos < members.size(); ++pos)
-            v._IndexMember(pos);
-        v._SortKeyOrder();
+        v._IndexAllMembers();
         --_depth;
         return true;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace JSON {
 namespace {
@@ -21,8 +22,9 @@ template <typename T> void GrowInSteps(std::vector<T>& items, size_t count) {
 constexpr size_t kInsertionSortLimit = 64;
 
 // Every pair of neighbours in the result was compared when the later of the two was put in place.
-template <typename Before> void InsertionSort(std::vector<uint32_t>& items, Before before) {
-    for (size_t i = 1; i < items.size(); ++i) {
+template <typename Before>
+void InsertionSort(std::vector<uint32_t>& items, size_t sortedCount, Before before) {
+    for (size_t i = sortedCount; i < items.size(); ++i) {
         const uint32_t item = items[i];
         size_t j = i;
         for (; j > 0 && before(item, items[j - 1]); --j)
@@ -303,7 +305,25 @@ void Value::_IndexMember(uint32_t pos) {
     _KeyOrder().push_back(pos);
 }
 
-void Value::_SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order) {
+void Value::_IndexAllMembers() {
+    DCHECK(GetType() == ValueType::Object && !_HasKeyOrder() && _orderedMembers == 0);
+    const std::vector<Member>& members = _object.members;
+    const Utf16KeyLess less;
+    uint32_t ascending = members.empty() ? 0 : 1;
+    while (ascending < members.size() && less(members[ascending - 1].Key(), members[ascending].Key()))
+        ++ascending;
+    if (ascending == members.size()) {
+        _orderedMembers = ascending;
+        return;
+    }
+    std::vector<uint32_t>& order = _KeyOrder();
+    order.resize(members.size());
+    std::iota(order.begin(), order.end(), 0u);
+    _SortPositions(members, order, ascending);
+}
+
+void Value::_SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order,
+                           size_t sortedCount) {
     // Equal keys stay in the order of their members, so the latest member of a key comes last.
     bool sawEqualKeys = false;
     const auto before = [&](uint32_t a, uint32_t b) {
@@ -312,7 +332,7 @@ void Value::_SortPositions(const std::vector<Member>& members, std::vector<uint3
         return order < 0 || (order == 0 && a < b);
     };
     if (order.size() <= kInsertionSortLimit) {
-        InsertionSort(order, before);
+        InsertionSort(order, sortedCount, before);
         if (!sawEqualKeys)
             return; // no two neighbours have equal keys
     } else {

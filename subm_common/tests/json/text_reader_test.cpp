@@ -58,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "[\"tab\there\"]", "{\"b\":{\"d\":1,\"c\":2},\"a\":[tru]}",
                     // Repeated long keys and strings, a duplicate key among them, a failure after them.
                     "[{\"Partner\":\"Listen\",\"Partner\":\"Listen\"},{\"Partner\":\"Listen\"}]",
-                    "[{\"State\":\"Listen\"},{\"State\":\"Listen\",\"Listen\":\"State\"},{\"State\":x}]"));
+                    "[{\"State\":\"Listen\"},{\"State\":\"Listen\",\"Listen\":\"State\"},{\"State\":x}]",
+                    // Keys that ascend for a while, then go back, to a key met before or a new one.
+                    "{\"a\":1,\"b\":2,\"c\":3,\"b\":4}", "{\"a\":1,\"c\":2,\"c\":3,\"b\":4,\"d\":5,\"a\":6}",
+                    "{\"b\":1,\"c\":2,\"a\":3}"));
 
 // Cells of a list repeat their keys and many of their strings: the reader holds each such text once,
 // and a value changed later stays apart from the others.
