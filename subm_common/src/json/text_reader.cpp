@@ -3,6 +3,7 @@
 #include "cmn/dcheck.h"
 #include "json/code_units.h"
 #include "json/decimal_number.h"
+#include "json/key_order.h"
 #include "json/parser.h"
 #include "json/plain_run.h"
 #include "text/utf8.h"
@@ -113,7 +114,7 @@ public:
                 _freeIndex = static_cast<uint8_t>((hash + probe) & (kSlots - 1));
                 return {};
             }
-            if (slot.hash == hash && slot.text == text) {
+            if (slot.hash == hash && SameUnits(slot.text, text)) {
                 if (!slot.shared) {
                     slot.shared = Value::TextRef(text);
                     slot.text = slot.shared.Text();
