@@ -194,11 +194,11 @@ struct ReaderState {
 class ReaderStateLease {
 public:
     ReaderStateLease() {
-        Thread& thread = _ThisThread();
-        if (!thread.lent) {
-            thread.lent = true;
-            _state = &thread.state;
-            _lentFrom = &thread;
+        Thread* thread = _ThisThread();
+        if (thread && !thread->lent) {
+            thread->lent = true;
+            _state = &thread->state;
+            _lentFrom = thread;
         } else {
             _own = std::make_unique<ReaderState>();
             _state = _own.get();
@@ -217,13 +217,19 @@ public:
 
 private:
     struct Thread {
+        ~Thread() { t_gone = true; }
         ReaderState state;
         bool lent = false;
     };
-    static Thread& _ThisThread() {
+    // Null once the thread's state is gone: a parse from a thread-local destructor at thread exit.
+    static Thread* _ThisThread() {
+        if (t_gone)
+            return nullptr;
         thread_local Thread thread;
-        return thread;
+        return &thread;
     }
+
+    static inline thread_local bool t_gone = false;
 
     ReaderState* _state = nullptr;
     Thread* _lentFrom = nullptr;

@@ -161,6 +161,42 @@ TEST(JsonWholeText, ThreadsParseAtOnce) {
     EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
 }
 
+// Long enough for the reader's scratch text and for the writer's pooled chunks.
+std::string LongListText() {
+    std::string text = "[";
+    for (int i = 0; i < 3000; ++i)
+        text += "\"a string\\twith an escape\",";
+    text += "\"" + std::string(10000, 'x') + "\\n\"]";
+    return text;
+}
+
+// Parses and writes the long list again; true when the text comes back as it was.
+bool ParseAndWriteLongList() {
+    const std::string text = LongListText();
+    Value v;
+    std::string written;
+    return JSON::ParseUtf8Text(text, &v) && !v.ToUtf8Text(written).empty() && written == text;
+}
+
+// Made before the thread's first parse and write, so destroyed after the thread's reader state and
+// output chunks: its destructor still parses and writes.
+struct ParsesAtThreadExit {
+    ~ParsesAtThreadExit() { *result = ParseAndWriteLongList(); }
+    bool* result = nullptr;
+};
+
+TEST(JsonWholeText, ParseAndWriteFromAThreadLocalDestructorAtThreadExit) {
+    bool during = false;
+    bool atExit = false;
+    std::thread([&] {
+        thread_local ParsesAtThreadExit late;
+        late.result = &atExit;
+        during = ParseAndWriteLongList();
+    }).join();
+    EXPECT_TRUE(during);
+    EXPECT_TRUE(atExit);
+}
+
 TEST(JsonWholeText, ObjectOpenWithKeysOutOfOrderReadsInKeyOrder) {
     Value v;
     JSON::ParsingBuilder builder(&v);
