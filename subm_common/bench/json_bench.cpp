@@ -1,11 +1,12 @@
 // Parse and write throughput of the JSON library on "conversations-list" messages of 200 and 2000
 // cells and on a key file, beside RapidJSON's DOM (UTF-8, and UTF-8 read into a UTF-32 document as
 // ours is), nlohmann::json and simdjson's DOM when they are installed. Prints each figure, a summary
-// in MB/s and the heap use of one parse.
+// in MB/s (the median of several rounds in which the libraries take turns) and the heap use of one parse.
 #include "json/parsing_builder.h"
 #include "json/value.h"
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -257,12 +258,18 @@ void WriteSimdjson(benchmark::State& state, int which) {
 }
 #endif
 
+// Rounds of the whole set, each library taking its turn on every document in each round, so that a change
+// of the machine's load falls on all of them; the summary gives each figure's median over the rounds.
+constexpr int kRounds = 9;
+constexpr double kMinSecondsPerRun = 0.1;
+
 void Register(const char* op, const std::string& doc, const char* library,
               void (*run)(benchmark::State&, int), int which) {
-    benchmark::RegisterBenchmark((std::string(op) + "/" + doc + "/" + library).c_str(), run, which);
+    benchmark::RegisterBenchmark((std::string(op) + "/" + doc + "/" + library).c_str(), run, which)
+        ->MinTime(kMinSecondsPerRun);
 }
 
-void RegisterAll() {
+void RegisterRound() {
     for (int which = 0; which < kDocCount; ++which) {
         const std::string doc = kDocNames[which];
         Register("parse", doc, "ours", ParseOurs, which);
@@ -289,6 +296,17 @@ void RegisterAll() {
     }
 }
 
+void RegisterAll() {
+    for (int round = 0; round < kRounds; ++round)
+        RegisterRound();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
+}
+
 // Prints as the console reporter does and keeps every throughput for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
@@ -297,7 +315,7 @@ public:
         for (const Run& run : runs) {
             const auto it = run.counters.find("bytes_per_second");
             if (it != run.counters.end() && !run.error_occurred)
-                _mbPerSecond[run.benchmark_name()] = it->second.value / 1e6;
+                _mbPerSecond[run.run_name.function_name].push_back(it->second.value / 1e6);
         }
     }
 
@@ -310,7 +328,10 @@ public:
             for (const char* doc : kDocNames)
                 _PrintRow(op, doc);
         }
-        std::printf("(ours/utf32: our throughput divided by rapidjson-utf32's; - where a peer is missing)\n");
+        std::printf(
+            "(medians of %d rounds; ours/utf32: our throughput divided by rapidjson-utf32's; - where a "
+            "peer is missing)\n",
+            kRounds);
         _PrintHeap();
     }
 
@@ -340,10 +361,10 @@ private:
 
     double _Get(const std::string& name) const {
         const auto it = _mbPerSecond.find(name);
-        return it == _mbPerSecond.end() ? 0.0 : it->second;
+        return it == _mbPerSecond.end() ? 0.0 : Median(it->second);
     }
 
-    std::map<std::string, double> _mbPerSecond; // "parse/conversations/" + library
+    std::map<std::string, std::vector<double>> _mbPerSecond; // "parse/conversations/" + library: each round's
 };
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "json/key_order.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace JSON {
 namespace {
@@ -37,22 +36,6 @@ private:
     size_t _pos;
     uint32_t _low = 0;
 };
-
-// Keys of one object often begin alike: the common prefix is found a word of units at a time.
-size_t CommonPrefix(const wchar_t* a, const wchar_t* b, size_t n) {
-    constexpr size_t kWordUnits = sizeof(uint64_t) / sizeof(wchar_t);
-    size_t i = 0;
-    for (; i + kWordUnits <= n; i += kWordUnits) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        if (x != y)
-            break;
-    }
-    while (i < n && a[i] == b[i])
-        ++i;
-    return i;
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,27 @@ struct Utf16KeyLess {
 // The same order as a three-way comparison: negative, zero or positive as a is before, equal to or
 // after b.
 int CompareUtf16Keys(std::wstring_view a, std::wstring_view b) noexcept;
+
+// The length of the common prefix of the first n units of a and b. Keys of one object often begin
+// alike, and texts compared here are short: found a word of units at a time, without a library call.
+inline size_t CommonPrefix(const wchar_t* a, const wchar_t* b, size_t n) noexcept {
+    constexpr size_t kWordUnits = sizeof(uint64_t) / sizeof(wchar_t);
+    size_t i = 0;
+    for (; i + kWordUnits <= n; i += kWordUnits) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// The same units in both texts.
+inline bool SameUnits(std::wstring_view a, std::wstring_view b) noexcept {
+    return a.size() == b.size() && CommonPrefix(a.data(), b.data(), a.size()) == a.size();
+}
 
 } // namespace JSON

@@ -3,6 +3,7 @@
 #include "cmn/dcheck.h"
 #include "json/code_units.h"
 #include "json/decimal_number.h"
+#include "json/key_order.h"
 #include "json/parser.h"
 #include "json/plain_run.h"
 #include "text/utf8.h"
@@ -86,10 +87,18 @@ private:
 
 // Texts too long to be held inline that one parse meets more than once: the second and later
 // strings or keys with the same text share one copy instead of each allocating its own. A small
-// fixed table; texts that find no free slot are held on their own. Lives for one parse, whose tree no
-// other thread reaches before the parse ends.
+// fixed table; texts that find no free slot are held on their own. Serves one parse at a time, whose
+// tree no other thread reaches before the parse ends; Clear readies it for the next.
 class SharedTexts {
 public:
+    // Forgets the texts of the parse that ends: the slots taken are emptied, the others are empty.
+    void Clear() noexcept {
+        for (size_t i = 0; i < _takenCount; ++i)
+            _slots[_taken[i]] = Slot();
+        _takenCount = 0;
+        _free = nullptr;
+    }
+
     // The shared copy of the text when the parse met it before; otherwise none, and the caller keeps a
     // copy of its own and hands it to Remember.
     Value::TextRef Share(std::wstring_view text) {
@@ -102,9 +111,10 @@ public:
             if (slot.text.data() == nullptr) {
                 _free = &slot;
                 _freeHash = hash;
+                _freeIndex = static_cast<uint8_t>((hash + probe) & (kSlots - 1));
                 return {};
             }
-            if (slot.hash == hash && slot.text == text) {
+            if (slot.hash == hash && SameUnits(slot.text, text)) {
                 if (!slot.shared) {
                     slot.shared = Value::TextRef(text);
                     slot.text = slot.shared.Text();
@@ -123,6 +133,7 @@ public:
         _free->hash = _freeHash;
         _free->text = own;
         _free = nullptr;
+        _taken[_takenCount++] = _freeIndex;
     }
 
 private:
@@ -138,6 +149,7 @@ private:
     }
 
     static constexpr size_t kSlots = 64; // a power of two
+    static_assert(kSlots <= 256, "slot indices are kept in bytes");
     static constexpr size_t kMaxProbes = 8;
     // Shorter texts fit into the string object itself in the usual library: nothing to save there.
     static constexpr size_t kInlineUnits = 3;
@@ -150,7 +162,81 @@ private:
     std::array<Slot, kSlots> _slots;
     Slot* _free = nullptr; // where Remember notes the text, after a Share that found it new
     size_t _freeHash = 0;
+    uint8_t _freeIndex = 0;
+    // The slots that hold a text, for Clear.
+    std::array<uint8_t, kSlots> _taken;
+    size_t _takenCount = 0;
 };
+
+namespace {
+
+// What the readers of one thread keep between parses: the room of the scratch text, the shared-text
+// table and the counts of children last seen, so that a short text pays for none of them again.
+struct ReaderState {
+    // Scratch room above this many units is given back when a parse ends.
+    static constexpr size_t kKeptScratchUnits = 16 * 1024;
+
+    void Clear() noexcept {
+        sharedTexts.Clear();
+        if (scratch.capacity() > kKeptScratchUnits)
+            std::wstring().swap(scratch);
+    }
+
+    std::wstring scratch;
+    SharedTexts sharedTexts;
+    // Children of the last object and array closed at each of the first depths.
+    ChildCounts memberCounts{};
+    ChildCounts elementCounts{};
+};
+
+// The thread's reader state for one reader at a time; a reader that starts while another of the thread
+// holds it (a parse begun inside another) gets a state of its own.
+class ReaderStateLease {
+public:
+    ReaderStateLease() {
+        Thread* thread = _ThisThread();
+        if (thread && !thread->lent) {
+            thread->lent = true;
+            _state = &thread->state;
+            _lentFrom = thread;
+        } else {
+            _own = std::make_unique<ReaderState>();
+            _state = _own.get();
+        }
+    }
+    ~ReaderStateLease() {
+        if (_lentFrom) {
+            _state->Clear();
+            _lentFrom->lent = false;
+        }
+    }
+    ReaderStateLease(const ReaderStateLease&) = delete;
+    ReaderStateLease& operator=(const ReaderStateLease&) = delete;
+
+    ReaderState& State() const { return *_state; }
+
+private:
+    struct Thread {
+        ~Thread() { t_gone = true; }
+        ReaderState state;
+        bool lent = false;
+    };
+    // Null once the thread's state is gone: a parse from a thread-local destructor at thread exit.
+    static Thread* _ThisThread() {
+        if (t_gone)
+            return nullptr;
+        thread_local Thread thread;
+        return &thread;
+    }
+
+    static inline thread_local bool t_gone = false;
+
+    ReaderState* _state = nullptr;
+    Thread* _lentFrom = nullptr;
+    std::unique_ptr<ReaderState> _own;
+};
+
+} // namespace
 
 // Recursive descent over the whole text. Every path that the per-unit parser would refuse, or that
 // this reader does not take on (a NUL unit, nesting past the limit), gives false.
@@ -249,9 +335,9 @@ private:
         for (;;) {
             if (c != '"')
                 return false;
-            Value::Member& member = members.emplace_back();
-            if (!_ReadKey(member))
+            if (!_ReadMemberKey(members))
                 return false;
+            Value::Member& member = members.back();
             if (!_NextToken(c) || c != ':')
                 return false;
             _SkipBlanks();
@@ -263,9 +349,7 @@ private:
                 return false;
         }
         _Fit(_memberCounts, _depth, members);
-        for (uint32_t pos = 0; pos < members.size(); ++pos)
-            v._IndexMember(pos);
-        v._SortKeyOrder();
+        v._IndexAllMembers();
         --_depth;
         return true;
     }
@@ -467,18 +551,17 @@ private:
         return true;
     }
 
-    // Reads a key into the member, sharing its text as a string value's; the opening quotation mark
-    // already taken.
-    bool _ReadKey(Value::Member& member) {
+    // Reads a key into a new member at the end, sharing its text as a string value's; the opening
+    // quotation mark already taken.
+    bool _ReadMemberKey(std::vector<Value::Member>& members) {
         std::wstring_view text;
         if (!_ReadText(text))
             return false;
         if (Value::TextRef shared = _sharedTexts.Share(text)) {
-            member.sharedKey = std::move(shared);
-        } else {
-            member.key = text;
-            _sharedTexts.Remember(member.key);
+            members.emplace_back().sharedKey = std::move(shared);
+            return true;
         }
+        _sharedTexts.Remember(members.emplace_back(text).key);
         return true;
     }
 
@@ -511,12 +594,12 @@ private:
     const Unit* _end;
     TextEnd _textEnd;
     uint32_t _depth = 0;
-    std::wstring _scratch;
     wchar_t _wide[kWidenChunk];
-    SharedTexts _sharedTexts;
-    // Children of the last object and array closed at each of the first depths.
-    ChildCounts _memberCounts{};
-    ChildCounts _elementCounts{};
+    ReaderStateLease _lease;
+    std::wstring& _scratch = _lease.State().scratch;
+    SharedTexts& _sharedTexts = _lease.State().sharedTexts;
+    ChildCounts& _memberCounts = _lease.State().memberCounts;
+    ChildCounts& _elementCounts = _lease.State().elementCounts;
 };
 
 namespace {

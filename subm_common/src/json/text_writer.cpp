@@ -58,10 +58,14 @@ template <typename Char> class ChunkPool {
 public:
     static constexpr size_t kChunkUnits = kChunkBytes / sizeof(Char);
 
-    static ChunkPool& ForThisThread() {
+    // Null once the thread's pool is gone: a write from a thread-local destructor at thread exit.
+    static ChunkPool* ForThisThread() {
+        if (t_gone)
+            return nullptr;
         thread_local ChunkPool pool;
-        return pool;
+        return &pool;
     }
+    ~ChunkPool() { t_gone = true; }
 
     std::unique_ptr<Char[]> Take() {
         if (_kept.empty())
@@ -78,6 +82,8 @@ public:
 private:
     ChunkPool() { _kept.reserve(kKeptChunks); }
 
+    static inline thread_local bool t_gone = false;
+
     std::vector<std::unique_ptr<Char[]>> _kept;
 };
 
@@ -89,7 +95,7 @@ public:
     explicit OutputBuffer(std::basic_string<Char>& text) : _text(text) {}
     ~OutputBuffer() {
         for (auto& chunk : _chunks)
-            _pool.Give(std::move(chunk));
+            _Give(std::move(chunk));
     }
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
@@ -141,13 +147,21 @@ private:
 
     void _NextChunk() {
         _filled.emplace_back(_begin, static_cast<size_t>(_pos - _begin));
-        _chunks.push_back(_pool.Take());
+        _chunks.push_back(_Take());
         _begin = _pos = _chunks.back().get();
         _limit = _begin + ChunkPool<Char>::kChunkUnits;
     }
 
     std::basic_string<Char>& _text;
-    ChunkPool<Char>& _pool = ChunkPool<Char>::ForThisThread();
+    std::unique_ptr<Char[]> _Take() {
+        return _pool ? _pool->Take() : std::make_unique_for_overwrite<Char[]>(ChunkPool<Char>::kChunkUnits);
+    }
+    void _Give(std::unique_ptr<Char[]> chunk) noexcept {
+        if (_pool)
+            _pool->Give(std::move(chunk));
+    }
+
+    ChunkPool<Char>* const _pool = ChunkPool<Char>::ForThisThread();
     Char _first[kFirstChunkUnits];
     Char* _begin = _first;
     Char* _pos = _first;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace JSON {
 namespace {
@@ -20,8 +21,10 @@ template <typename T> void GrowInSteps(std::vector<T>& items, size_t count) {
 // already, and then few of them move.
 constexpr size_t kInsertionSortLimit = 64;
 
-template <typename Before> void InsertionSort(std::vector<uint32_t>& items, Before before) {
-    for (size_t i = 1; i < items.size(); ++i) {
+// Every pair of neighbours in the result was compared when the later of the two was put in place.
+template <typename Before>
+void InsertionSort(std::vector<uint32_t>& items, size_t sortedCount, Before before) {
+    for (size_t i = sortedCount; i < items.size(); ++i) {
         const uint32_t item = items[i];
         size_t j = i;
         for (; j > 0 && before(item, items[j - 1]); --j)
@@ -216,7 +219,7 @@ Value& Value::_ItemByKey(std::wstring_view key) {
     if (!staysOrdered)
         _WriteOutKeyOrder();
     GrowInSteps(_object.members, _object.members.size());
-    _object.members.push_back(Member{std::wstring(key), TextRef(), Value()});
+    _object.members.emplace_back(key);
     if (staysOrdered) {
         ++_orderedMembers;
         return _object.members.back().value;
@@ -302,16 +305,39 @@ void Value::_IndexMember(uint32_t pos) {
     _KeyOrder().push_back(pos);
 }
 
-void Value::_SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order) {
+void Value::_IndexAllMembers() {
+    DCHECK(GetType() == ValueType::Object && !_HasKeyOrder() && _orderedMembers == 0);
+    const std::vector<Member>& members = _object.members;
+    const Utf16KeyLess less;
+    uint32_t ascending = members.empty() ? 0 : 1;
+    while (ascending < members.size() && less(members[ascending - 1].Key(), members[ascending].Key()))
+        ++ascending;
+    if (ascending == members.size()) {
+        _orderedMembers = ascending;
+        return;
+    }
+    std::vector<uint32_t>& order = _KeyOrder();
+    order.resize(members.size());
+    std::iota(order.begin(), order.end(), 0u);
+    _SortPositions(members, order, ascending);
+}
+
+void Value::_SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order,
+                           size_t sortedCount) {
     // Equal keys stay in the order of their members, so the latest member of a key comes last.
+    bool sawEqualKeys = false;
     const auto before = [&](uint32_t a, uint32_t b) {
         const int order = CompareUtf16Keys(members[a].Key(), members[b].Key());
+        sawEqualKeys |= order == 0;
         return order < 0 || (order == 0 && a < b);
     };
-    if (order.size() <= kInsertionSortLimit)
-        InsertionSort(order, before);
-    else
+    if (order.size() <= kInsertionSortLimit) {
+        InsertionSort(order, sortedCount, before);
+        if (!sawEqualKeys)
+            return; // no two neighbours have equal keys
+    } else {
         std::sort(order.begin(), order.end(), before);
+    }
     size_t kept = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         if (i + 1 < order.size() &&

@@ -189,9 +189,14 @@ private:
     Member& _AppendMember();
     void _IndexLastMember();
     void _IndexMember(uint32_t pos);
+    // For the whole-text reader: the index of all members of an object that has none yet, the same as
+    // indexing them one by one and then sorting.
+    void _IndexAllMembers();
     // Brings keys indexed out of order into ascending order, a repeated key keeping its last member.
     void _SortKeyOrder();
-    static void _SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order);
+    // The first sortedCount positions of order are known to have ascending keys, each once.
+    static void _SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order,
+                               size_t sortedCount = 1);
 
     // Reads the member with the key through read, or gives the default on any failure.
     template <typename T, typename Read>
@@ -278,6 +283,9 @@ private:
 };
 
 struct Value::Member {
+    Member() = default;
+    explicit Member(std::wstring_view ownKey) : key(ownKey) {}
+
     const std::wstring& Key() const { return sharedKey ? sharedKey.Text() : key; }
 
     std::wstring key;

@@ -5,7 +5,10 @@
 #include "text/utf8.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "[\"tab\there\"]", "{\"b\":{\"d\":1,\"c\":2},\"a\":[tru]}",
                     // Repeated long keys and strings, a duplicate key among them, a failure after them.
                     "[{\"Partner\":\"Listen\",\"Partner\":\"Listen\"},{\"Partner\":\"Listen\"}]",
-                    "[{\"State\":\"Listen\"},{\"State\":\"Listen\",\"Listen\":\"State\"},{\"State\":x}]"));
+                    "[{\"State\":\"Listen\"},{\"State\":\"Listen\",\"Listen\":\"State\"},{\"State\":x}]",
+                    // Keys that ascend for a while, then go back, to a key met before or a new one.
+                    "{\"a\":1,\"b\":2,\"c\":3,\"b\":4}", "{\"a\":1,\"c\":2,\"c\":3,\"b\":4,\"d\":5,\"a\":6}",
+                    "{\"b\":1,\"c\":2,\"a\":3}"));
 
 // Cells of a list repeat their keys and many of their strings: the reader holds each such text once,
 // and a value changed later stays apart from the others.
@@ -84,6 +90,111 @@ TEST(JsonWholeText, RepeatedTextsShareOneCopy) {
     ASSERT_TRUE(ParseUnitByUnit(cmn::FromUtf8(list), units));
     units.Item(2).Item(L"Status").SetString(L"Gone");
     EXPECT_EQ(Written(v), Written(units));
+}
+
+// A reader keeps its tables for the next parse of its thread: what one parse shared is forgotten
+// when it ends, so a later parse of the same texts makes copies of its own.
+TEST(JsonWholeText, NextParseSharesNothingWithTheLast) {
+    const std::string text = "{\"Status\":\"Connected\",\"Other\":\"Connected\",\"Third\":\"Connected\"}";
+    auto first = std::make_unique<Value>();
+    ASSERT_TRUE(JSON::ParseUtf8Text(text, first.get()));
+    Value second;
+    ASSERT_TRUE(JSON::ParseUtf8Text(text, &second));
+    EXPECT_EQ(&second.ConstItem(L"Other").AsString(), &second.ConstItem(L"Third").AsString());
+    for (const wchar_t* key : {L"Status", L"Other", L"Third"})
+        EXPECT_NE(&first->ConstItem(key).AsString(), &second.ConstItem(key).AsString()) << key;
+    first.reset();
+    Value third;
+    ASSERT_TRUE(JSON::ParseUtf8Text("[\"Connected\",\"Connected\",\"Status\"]", &third));
+    EXPECT_EQ(Written(third), L"[\"Connected\",\"Connected\",\"Status\"]");
+    EXPECT_EQ(Written(second), L"{\"Other\":\"Connected\",\"Status\":\"Connected\",\"Third\":\"Connected\"}");
+}
+
+// Parses a text of its own in the middle of the splitter's parse, then hands the raw text on.
+class ParsingHook : public JSON::IRawTextHook {
+public:
+    ErrInfo ProcessRawText(const std::string& raw, std::string& text) override {
+        parsedInside = JSON::ParseUtf8Text("{\"Inner\":\"Listen\",\"Again\":\"Listen\"}", &inner);
+        text = raw;
+        return ERR_INFO("Test::Hook");
+    }
+
+    Value inner;
+    bool parsedInside = false;
+};
+
+TEST(JsonWholeText, ParseInsideAnotherParseGivesBothValues) {
+    ParsingHook hook;
+    JSON::StreamParser splitter(&hook);
+    const char stream[] = "{\"Outer\":\"Speak\",\"Twice\":\"Speak\"}\0";
+    splitter.SetUtf8Stream(stream, sizeof stream - 1);
+    ErrInfo error = ERR_INFO("JsonWholeText");
+    const Value* v = splitter.GetNext(error);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(hook.parsedInside);
+    EXPECT_EQ(Written(hook.inner), L"{\"Again\":\"Listen\",\"Inner\":\"Listen\"}");
+    EXPECT_EQ(Written(*v), L"{\"Outer\":\"Speak\",\"Twice\":\"Speak\"}");
+    EXPECT_TRUE(error.IsOk());
+}
+
+// Each thread reads with tables of its own.
+TEST(JsonWholeText, ThreadsParseAtOnce) {
+    constexpr int kThreads = 4;
+    constexpr int kParses = 200;
+    const std::string text =
+        "[{\"Name\":\"Gate 1\",\"State\":\"Listen\"},{\"State\":\"Listen\",\"Name\":\"Gate 1\"}]";
+    const std::wstring expected =
+        L"[{\"Name\":\"Gate 1\",\"State\":\"Listen\"},{\"Name\":\"Gate 1\",\"State\":\"Listen\"}]";
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kParses; ++i) {
+                Value v;
+                if (!JSON::ParseUtf8Text(text, &v) || Written(v) != expected)
+                    ++failures[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+}
+
+// Long enough for the reader's scratch text and for the writer's pooled chunks.
+std::string LongListText() {
+    std::string text = "[";
+    for (int i = 0; i < 3000; ++i)
+        text += "\"a string\\twith an escape\",";
+    text += "\"" + std::string(10000, 'x') + "\\n\"]";
+    return text;
+}
+
+// Parses and writes the long list again; true when the text comes back as it was.
+bool ParseAndWriteLongList() {
+    const std::string text = LongListText();
+    Value v;
+    std::string written;
+    return JSON::ParseUtf8Text(text, &v) && !v.ToUtf8Text(written).empty() && written == text;
+}
+
+// Made before the thread's first parse and write, so destroyed after the thread's reader state and
+// output chunks: its destructor still parses and writes.
+struct ParsesAtThreadExit {
+    ~ParsesAtThreadExit() { *result = ParseAndWriteLongList(); }
+    bool* result = nullptr;
+};
+
+TEST(JsonWholeText, ParseAndWriteFromAThreadLocalDestructorAtThreadExit) {
+    bool during = false;
+    bool atExit = false;
+    std::thread([&] {
+        thread_local ParsesAtThreadExit late;
+        late.result = &atExit;
+        during = ParseAndWriteLongList();
+    }).join();
+    EXPECT_TRUE(during);
+    EXPECT_TRUE(atExit);
 }
 
 TEST(JsonWholeText, ObjectOpenWithKeysOutOfOrderReadsInKeyOrder) {
