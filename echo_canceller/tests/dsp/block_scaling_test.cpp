@@ -1,5 +1,6 @@
 #include "dsp/block_scaling.h"
 
+#include "../support/vector_forms.h"
 #include "platform/cpu_features.h"
 
 #include <cmath>
@@ -12,14 +13,9 @@
 namespace {
 
 using namespace aec;
+using namespace ectest;
 
-struct FormCase {
-    const char* name;
-    KernelFamily family;
-    uint32_t features; // what the processor must have
-};
-
-class ScaleTo16Forms : public testing::TestWithParam<FormCase> {};
+class ScaleTo16Forms : public testing::TestWithParam<VectorForm> {};
 
 // Random values around full scale, then the edges: ties, the limits, infinities and NaN. The count is
 // not a multiple of any vector's lanes, so that the tail runs too.
@@ -53,8 +49,8 @@ std::vector<float> Inputs() {
 }
 
 TEST_P(ScaleTo16Forms, GiveTheScalarFormsValues) {
-    const FormCase c = GetParam();
-    if ((aec_GetCpuFeatures() & c.features) != c.features)
+    const VectorForm c = GetParam();
+    if (!ProcessorRuns(c))
         GTEST_SKIP() << "the processor lacks this form";
     const std::vector<float> in = Inputs();
     for (const auto& [factor, scale] : {std::pair{1.0f, 1.0f}, {2.0f / 3.0f, 0.5f}, {1.5f, 0.25f}}) {
@@ -66,8 +62,8 @@ TEST_P(ScaleTo16Forms, GiveTheScalarFormsValues) {
 }
 
 TEST_P(ScaleTo16Forms, WindowGivesTheScalarFormsValues) {
-    const FormCase c = GetParam();
-    if ((aec_GetCpuFeatures() & c.features) != c.features)
+    const VectorForm c = GetParam();
+    if (!ProcessorRuns(c))
         GTEST_SKIP() << "the processor lacks this form";
     const std::vector<float> in = Inputs();
     std::vector<int16_t> window(in.size());
@@ -82,12 +78,7 @@ TEST_P(ScaleTo16Forms, WindowGivesTheScalarFormsValues) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryForm, ScaleTo16Forms,
-                         testing::Values(FormCase{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
-                                         FormCase{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
-                         [](const testing::TestParamInfo<FormCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryForm, ScaleTo16Forms, EveryVectorForm(), VectorFormName);
 
 TEST(ScaleTo16Scalar, RoundsHalfAwayAndSaturates) {
     const float in[] = {0.5f, -0.5f, 1.49f, 40000.0f, -40000.0f, std::numeric_limits<float>::quiet_NaN()};

@@ -1,5 +1,6 @@
 #include "dsp/frequency_smoothing.h"
 
+#include "../support/vector_forms.h"
 #include "platform/cpu_features.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 namespace {
 
 using namespace aec;
+using namespace ectest;
 
 // The mean of the bins in reach, rounded half away from zero, by 64-bit integer division.
 std::vector<int32_t> PlainMeans(const std::vector<int32_t>& in, int width) {
@@ -48,18 +50,12 @@ TEST_P(SmoothAcrossWidth, MatchesIntegerMeansOverTheWholeRange) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, SmoothAcrossWidth, testing::Values(1, 3, 9, 19, 39));
 
-struct FormCase {
-    const char* name;
-    KernelFamily family;
-    uint32_t features; // what the processor must have
-};
-
-class SmoothAcrossForms : public testing::TestWithParam<FormCase> {};
+class SmoothAcrossForms : public testing::TestWithParam<VectorForm> {};
 
 // Every width on bins that span several runs and end in a partial vector, at the extremes too.
 TEST_P(SmoothAcrossForms, GiveTheScalarFormsValues) {
-    const FormCase c = GetParam();
-    if ((aec_GetCpuFeatures() & c.features) != c.features)
+    const VectorForm c = GetParam();
+    if (!ProcessorRuns(c))
         GTEST_SKIP() << "the processor lacks this form";
     std::mt19937 rng(11);
     std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
@@ -74,11 +70,6 @@ TEST_P(SmoothAcrossForms, GiveTheScalarFormsValues) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryForm, SmoothAcrossForms,
-                         testing::Values(FormCase{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
-                                         FormCase{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
-                         [](const testing::TestParamInfo<FormCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryForm, SmoothAcrossForms, EveryVectorForm(), VectorFormName);
 
 } // namespace

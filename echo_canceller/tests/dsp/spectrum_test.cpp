@@ -1,5 +1,6 @@
 #include "dsp/spectrum.h"
 
+#include "../support/vector_forms.h"
 #include "dsp/block_fft.h"
 #include "dsp/fixed_point.h"
 #include "dsp/rate_modes.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace aec;
+using namespace ectest;
 
 TEST(SpectrumLevel, SilenceIsMinus12000) {
     std::vector<int32_t> mag(256, 0);
@@ -157,20 +159,14 @@ TEST(ApplyBinGains, ScalesRenormalisesAndClearsTheEdges) {
     EXPECT_GE(spectrum[0], 16384) << "renormalised to 16 bits";
 }
 
-struct GainForm {
-    const char* name;
-    KernelFamily family;
-    uint32_t features; // what the processor must have
-};
-
-class ApplyBinGainsForms : public testing::TestWithParam<GainForm> {};
+class ApplyBinGainsForms : public testing::TestWithParam<VectorForm> {};
 
 // Random spectra and gains over a count of bins that is not a multiple of any vector's bins, with
 // companding gains from the smallest to the largest, small gains (no shift back, halves to round) and
 // silence.
 TEST_P(ApplyBinGainsForms, GiveTheScalarFormsValues) {
-    const GainForm c = GetParam();
-    if ((aec_GetCpuFeatures() & c.features) != c.features)
+    const VectorForm c = GetParam();
+    if (!ProcessorRuns(c))
         GTEST_SKIP() << "the processor lacks this form";
     std::mt19937 rng(11);
     const int n = 2 * 1021;
@@ -193,12 +189,7 @@ TEST_P(ApplyBinGainsForms, GiveTheScalarFormsValues) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryForm, ApplyBinGainsForms,
-                         testing::Values(GainForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
-                                         GainForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
-                         [](const testing::TestParamInfo<GainForm>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryForm, ApplyBinGainsForms, EveryVectorForm(), VectorFormName);
 
 TEST(DbToGain, GivesMantissaAndExponent) {
     for (int db : {-18, -12, -3, 0, 1, 6, 12, 24}) {

@@ -1,3 +1,4 @@
+#include "../support/vector_forms.h"
 #include "platform/cpu_features.h"
 #include "stages/activity.h"
 #include "stages/arc.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using namespace aec;
+using namespace ectest;
 
 TEST(Activity, ToneIsInactiveTwelveFramesAfterItStops) {
     ActivityPair pair{kTrackerFloor, kTrackerFloor};
@@ -182,19 +184,13 @@ TEST(Arc, RaisesTheEchoEstimateWhereTheFilterGainIsHigh) {
     EXPECT_GT(echo[3], 7500);
 }
 
-struct ArcForm {
-    const char* name;
-    KernelFamily family;
-    uint32_t features; // what the processor must have
-};
-
-class ArcForms : public testing::TestWithParam<ArcForm> {};
+class ArcForms : public testing::TestWithParam<VectorForm> {};
 
 // Random estimates and gains over their whole ranges or of the usual size, over a count of bins that is
 // not a multiple of any vector's lanes, with the extremes of both at the start.
 TEST_P(ArcForms, GiveTheScalarFormsValues) {
-    const ArcForm c = GetParam();
-    if ((aec_GetCpuFeatures() & c.features) != c.features)
+    const VectorForm c = GetParam();
+    if (!ProcessorRuns(c))
         GTEST_SKIP() << "the processor lacks this form";
     constexpr int kOddBins = 1021;
     std::mt19937 rng(31);
@@ -222,12 +218,7 @@ TEST_P(ArcForms, GiveTheScalarFormsValues) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryForm, ArcForms,
-                         testing::Values(ArcForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
-                                         ArcForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
-                         [](const testing::TestParamInfo<ArcForm>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryForm, ArcForms, EveryVectorForm(), VectorFormName);
 
 } // namespace
 

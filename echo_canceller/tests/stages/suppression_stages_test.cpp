@@ -1,3 +1,4 @@
+#include "../support/vector_forms.h"
 #include "platform/cpu_features.h"
 #include "stages/comfort_noise.h"
 #include "stages/echo_suppressor.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace aec;
+using namespace ectest;
 
 constexpr int kBins = 64;
 
@@ -64,19 +66,13 @@ TEST(NoiseSuppression, SteadyNoiseIsRemovedDownToTheFloor) {
         EXPECT_LE(v, 1) << "70 dB below 3000";
 }
 
-struct NoiseGainForm {
-    const char* name;
-    KernelFamily family;
-    uint32_t features; // what the processor must have
-};
-
-class NoiseGainsForms : public testing::TestWithParam<NoiseGainForm> {};
+class NoiseGainsForms : public testing::TestWithParam<VectorForm> {};
 
 // Frames of random magnitudes, estimates and presence flags over a count of bins that is not a multiple
 // of any vector's lanes, with weights carried from frame to frame, extreme values and every row.
 TEST_P(NoiseGainsForms, GiveTheScalarFormsValues) {
-    const NoiseGainForm c = GetParam();
-    if ((aec_GetCpuFeatures() & c.features) != c.features)
+    const VectorForm c = GetParam();
+    if (!ProcessorRuns(c))
         GTEST_SKIP() << "the processor lacks this form";
     constexpr int kOddBins = 1021;
     std::mt19937 rng(17);
@@ -121,8 +117,8 @@ std::vector<int32_t> FormValues(std::mt19937& rng, int count, bool wide, int shi
 }
 
 TEST_P(NoiseGainsForms, RemovalGivesTheScalarFormsValues) {
-    const NoiseGainForm c = GetParam();
-    if ((aec_GetCpuFeatures() & c.features) != c.features)
+    const VectorForm c = GetParam();
+    if (!ProcessorRuns(c))
         GTEST_SKIP() << "the processor lacks this form";
     constexpr int kOddBins = 1021;
     std::mt19937 rng(23);
@@ -143,8 +139,8 @@ TEST_P(NoiseGainsForms, RemovalGivesTheScalarFormsValues) {
 }
 
 TEST_P(NoiseGainsForms, EstimateUpdateGivesTheScalarFormsValues) {
-    const NoiseGainForm c = GetParam();
-    if ((aec_GetCpuFeatures() & c.features) != c.features)
+    const VectorForm c = GetParam();
+    if (!ProcessorRuns(c))
         GTEST_SKIP() << "the processor lacks this form";
     constexpr int kOddBins = 1021;
     std::mt19937 rng(29);
@@ -168,20 +164,15 @@ TEST_P(NoiseGainsForms, EstimateUpdateGivesTheScalarFormsValues) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryForm, NoiseGainsForms,
-                         testing::Values(NoiseGainForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
-                                         NoiseGainForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
-                         [](const testing::TestParamInfo<NoiseGainForm>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryForm, NoiseGainsForms, EveryVectorForm(), VectorFormName);
 
-class EchoFloorForms : public testing::TestWithParam<NoiseGainForm> {};
+class EchoFloorForms : public testing::TestWithParam<VectorForm> {};
 
 // Every row in active and quiet frames, then (on x86) scales far beyond the rows', over random values
 // of the whole 32-bit range or of the usual size with the extremes at the start.
 TEST_P(EchoFloorForms, GiveTheScalarFormsValues) {
-    const NoiseGainForm c = GetParam();
-    if ((aec_GetCpuFeatures() & c.features) != c.features)
+    const VectorForm c = GetParam();
+    if (!ProcessorRuns(c))
         GTEST_SKIP() << "the processor lacks this form";
     constexpr int kOddBins = 1021;
     std::mt19937 rng(37);
@@ -214,12 +205,7 @@ TEST_P(EchoFloorForms, GiveTheScalarFormsValues) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryForm, EchoFloorForms,
-                         testing::Values(NoiseGainForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
-                                         NoiseGainForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
-                         [](const testing::TestParamInfo<NoiseGainForm>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryForm, EchoFloorForms, EveryVectorForm(), VectorFormName);
 
 TEST(EchoSuppression, RemovesTheScaledEstimateAndKeepsTheFloor) {
     const EchoRow& row = GetEchoRow(7);
@@ -313,13 +299,13 @@ TEST(ComfortNoise, TakesTheGeneratorValuesInOrder) {
     EXPECT_EQ(seed, step);
 }
 
-class ComfortNoiseForms : public testing::TestWithParam<NoiseGainForm> {};
+class ComfortNoiseForms : public testing::TestWithParam<VectorForm> {};
 
 // Consecutive frames of every level, type and shaping, with noise estimates up to the largest, give the
 // scalar form's spectra, exponents and generator states.
 TEST_P(ComfortNoiseForms, GiveTheScalarFormsValues) {
-    const NoiseGainForm c = GetParam();
-    if ((aec_GetCpuFeatures() & c.features) != c.features)
+    const VectorForm c = GetParam();
+    if (!ProcessorRuns(c))
         GTEST_SKIP() << "the processor lacks this form";
     constexpr int kManyBins = 1536;
     const int n = 2 * kManyBins;
@@ -346,12 +332,7 @@ TEST_P(ComfortNoiseForms, GiveTheScalarFormsValues) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryForm, ComfortNoiseForms,
-                         testing::Values(NoiseGainForm{"Sse2", KernelFamily::Sse2, aec_kCpuSse2},
-                                         NoiseGainForm{"Avx", KernelFamily::Avx, aec_kCpuSse2 | aec_kCpuAvx}),
-                         [](const testing::TestParamInfo<NoiseGainForm>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryForm, ComfortNoiseForms, EveryVectorForm(), VectorFormName);
 
 // The AVX2 loops of the echo removal against the scalar ones: filter gains, echo estimates, working
 // magnitudes and smoothed levels over their whole ranges or of the usual size, every echoSupp row, over
