@@ -9,8 +9,7 @@ namespace JSON {
 // the run may be written too). Returns the run's length. The plain form and the SSE2 form give the same
 // result; WidenPlainRun is the faster one the machine has.
 size_t WidenPlainRunPlain(const char* begin, const char* end, wchar_t* out);
-// False where the build has no SSE2 form; WidenPlainRunSse2 then gives the plain form's result.
-bool HasSse2PlainRun();
+// Where the build has no SSE2 form, WidenPlainRunSse2 gives the plain form's result.
 size_t WidenPlainRunSse2(const char* begin, const char* end, wchar_t* out);
 
 // SSE2 belongs to every x86-64 machine: the choice is made when building.

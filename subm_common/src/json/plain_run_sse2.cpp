@@ -24,10 +24,6 @@ void Widen16(__m128i bytes, wchar_t* out) {
 
 } // namespace
 
-bool HasSse2PlainRun() {
-    return true;
-}
-
 size_t WidenPlainRunSse2(const char* begin, const char* end, wchar_t* out) {
     static_assert(sizeof(wchar_t) == 4);
     // Signed bytes above 0x1F are exactly the printable ASCII ones.
@@ -52,10 +48,6 @@ size_t WidenPlainRunSse2(const char* begin, const char* end, wchar_t* out) {
 #else
 
 namespace JSON {
-
-bool HasSse2PlainRun() {
-    return false;
-}
 
 size_t WidenPlainRunSse2(const char* begin, const char* end, wchar_t* out) {
     return WidenPlainRunPlain(begin, end, out);
