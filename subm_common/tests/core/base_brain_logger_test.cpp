@@ -90,8 +90,11 @@ TEST_F(BaseBrainLoggerTest, NewFileCallbackWhileADerivedHubIsBuiltReachesTheQueu
     rotator.join();
     EXPECT_TRUE(rotated.IsOpen());
     hub->Start();
+    // A drain ends as its function runs, before the counting handler sees its event: the second drain
+    // waits until the first one has been counted.
     ASSERT_TRUE(Drain(*hub));
-    // At least the logger's post for the new segment, then the drain's own.
+    ASSERT_TRUE(Drain(*hub));
+    // At least the logger's post for the new segment, then the first drain's own.
     EXPECT_GE(hub->functionEvents.load(), 2);
     hub->Stop();
     hub->Deinit();
