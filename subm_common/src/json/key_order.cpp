@@ -39,7 +39,7 @@ private:
 
 } // namespace
 
-int CompareUtf16Keys(std::wstring_view a, std::wstring_view b) noexcept {
+int CompareUtf16KeysInFull(std::wstring_view a, std::wstring_view b) noexcept {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     const size_t i = CommonPrefix(a.data(), b.data(), n);
     if (i == n)
@@ -58,10 +58,6 @@ int CompareUtf16Keys(std::wstring_view a, std::wstring_view b) noexcept {
         if (x != y)
             return x < y ? -1 : 1;
     }
-}
-
-bool Utf16KeyLess::operator()(std::wstring_view a, std::wstring_view b) const noexcept {
-    return CompareUtf16Keys(a, b) < 0;
 }
 
 } // namespace JSON

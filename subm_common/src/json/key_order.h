@@ -16,8 +16,23 @@ struct Utf16KeyLess {
 };
 
 // The same order as a three-way comparison: negative, zero or positive as a is before, equal to or
-// after b.
-int CompareUtf16Keys(std::wstring_view a, std::wstring_view b) noexcept;
+// after b. CompareUtf16KeysInFull takes every unit into account; CompareUtf16Keys first settles the
+// usual case of keys whose first characters differ, below U+10000 where a character is its own unit.
+int CompareUtf16KeysInFull(std::wstring_view a, std::wstring_view b) noexcept;
+
+inline int CompareUtf16Keys(std::wstring_view a, std::wstring_view b) noexcept {
+    constexpr uint32_t kFirstAboveBmp = 0x10000;
+    if (!a.empty() && !b.empty()) {
+        const auto x = static_cast<uint32_t>(a[0]), y = static_cast<uint32_t>(b[0]);
+        if (x != y && x < kFirstAboveBmp && y < kFirstAboveBmp)
+            return x < y ? -1 : 1;
+    }
+    return CompareUtf16KeysInFull(a, b);
+}
+
+inline bool Utf16KeyLess::operator()(std::wstring_view a, std::wstring_view b) const noexcept {
+    return CompareUtf16Keys(a, b) < 0;
+}
 
 // The length of the common prefix of the first n units of a and b. Keys of one object often begin
 // alike, and texts compared here are short: found a word of units at a time, without a library call.

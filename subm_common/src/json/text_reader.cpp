@@ -4,6 +4,7 @@
 #include "json/code_units.h"
 #include "json/decimal_number.h"
 #include "json/key_order.h"
+#include "json/node_storage.h"
 #include "json/parser.h"
 #include "json/plain_run.h"
 #include "text/utf8.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 
@@ -42,45 +44,75 @@ constexpr bool IsPlainWide(uint32_t c) {
     return c < kFirstNonAscii ? IsPlainByte(c) : c < 0xD800 || (c > 0xDFFF && c <= kMaxCodePoint);
 }
 
-// Characters of one string on their way into a wide text: a high surrogate waits for its low half and
-// the two become one character, as in the per-unit parser.
+// Characters of one string on their way into a wide text, gathered a block at a time: a high surrogate
+// waits for its low half and the two become one character, as in the per-unit parser. Finish hands
+// the rest over.
 class StringSink {
 public:
+    // Units that Room can give at once.
+    static constexpr size_t kRoom = 64;
+
     explicit StringSink(std::wstring& out) : _out(out) {}
 
     // False on a character no wide text may hold.
     bool Put(uint32_t c) {
         if (_pendingHigh != 0) {
             if (IsLowSurrogate(c)) {
-                _out.push_back(static_cast<wchar_t>(JoinSurrogates(_pendingHigh, c)));
+                _Unit(JoinSurrogates(_pendingHigh, c));
                 _pendingHigh = 0;
                 return true;
             }
-            Flush();
+            _FlushPending();
         }
         if (IsHighSurrogate(c))
             _pendingHigh = c;
         else if (c > kMaxCodePoint)
             return false;
         else
-            _out.push_back(static_cast<wchar_t>(c));
+            _Unit(c);
         return true;
     }
 
-    void PutRun(const wchar_t* begin, size_t count) {
-        Flush();
-        _out.append(begin, count);
+    // A character that is neither a surrogate nor above U+10FFFF.
+    void PutPlain(uint32_t c) {
+        _FlushPending();
+        _Unit(c);
     }
 
-    void Flush() {
-        if (_pendingHigh != 0)
-            _out.push_back(static_cast<wchar_t>(_pendingHigh));
-        _pendingHigh = 0;
+    // Room for count <= kRoom plain units, taken with Commit.
+    wchar_t* Room(size_t count) {
+        _FlushPending();
+        if (kRoom - _size < count)
+            _Spill();
+        return _units + _size;
+    }
+    void Commit(size_t count) { _size += count; }
+
+    void Finish() {
+        _FlushPending();
+        _Spill();
     }
 
 private:
+    void _Unit(uint32_t c) {
+        if (_size == kRoom)
+            _Spill();
+        _units[_size++] = static_cast<wchar_t>(c);
+    }
+    void _FlushPending() {
+        if (_pendingHigh != 0)
+            _Unit(_pendingHigh);
+        _pendingHigh = 0;
+    }
+    void _Spill() {
+        _out.append(_units, _size);
+        _size = 0;
+    }
+
     std::wstring& _out;
     uint32_t _pendingHigh = 0;
+    size_t _size = 0;
+    wchar_t _units[kRoom];
 };
 
 } // namespace
@@ -93,53 +125,89 @@ class SharedTexts {
 public:
     // Forgets the texts of the parse that ends: the slots taken are emptied, the others are empty.
     void Clear() noexcept {
-        for (size_t i = 0; i < _takenCount; ++i)
-            _slots[_taken[i]] = Slot();
+        for (size_t i = 0; i < _takenCount; ++i) {
+            Slot& slot = _slots[_taken[i]];
+            slot.text = {};
+            if (slot.shared)
+                slot.shared = Value::TextRef();
+        }
         _takenCount = 0;
         _free = nullptr;
     }
 
-    // The shared copy of the text when the parse met it before; otherwise none, and the caller keeps a
+    // The shared copy of the text when the parse met it before; otherwise null, and the caller keeps a
     // copy of its own and hands it to Remember.
-    Value::TextRef Share(std::wstring_view text) {
+    const Value::TextRef* Find(std::wstring_view text) {
         _free = nullptr;
         if (text.size() <= kInlineUnits)
-            return {};
-        const size_t hash = _Hash(text);
-        for (size_t probe = 0; probe < kMaxProbes; ++probe) {
-            Slot& slot = _slots[(hash + probe) & (kSlots - 1)];
-            if (slot.text.data() == nullptr) {
-                _free = &slot;
-                _freeHash = hash;
-                _freeIndex = static_cast<uint8_t>((hash + probe) & (kSlots - 1));
-                return {};
-            }
-            if (slot.hash == hash && SameUnits(slot.text, text)) {
-                if (!slot.shared) {
-                    slot.shared = Value::TextRef(text);
-                    slot.text = slot.shared.Text();
-                }
-                return slot.shared.CopyUnpublished();
-            }
+            return nullptr;
+        // A text FindShort could have met is looked up as FindShort does.
+        if (text.size() < kShortTextBytes && std::all_of(text.begin(), text.end(), [](wchar_t c) {
+                return static_cast<uint32_t>(c) < kFirstNonAscii;
+            })) {
+            char bytes[kShortTextBytes] = {};
+            std::copy(text.begin(), text.end(), bytes);
+            ShortPlainText asBytes;
+            std::memcpy(asBytes.words, bytes, sizeof asBytes.words);
+            asBytes.length = text.size();
+            return FindShort(asBytes);
         }
-        return {};
+        _freeShort = ShortPlainText();
+        return _Find(_Hash(text), [&](const Slot& slot) { return SameUnits(slot.text, text); });
     }
 
-    // Takes note of the caller's own copy of the text that Share gave none for. The copy's heap text
+    // As Find for a short text of ASCII units, given as its bytes.
+    const Value::TextRef* FindShort(const ShortPlainText& text) {
+        _free = nullptr;
+        if (text.length <= kInlineUnits)
+            return nullptr;
+        _freeShort = text;
+        return _Find(_Hash(text), [&](const Slot& slot) {
+            return slot.bytes.length == text.length && slot.bytes.words[0] == text.words[0] &&
+                   slot.bytes.words[1] == text.words[1];
+        });
+    }
+
+    // Takes note of the caller's own copy of the text that Find gave none for. The copy's heap text
     // stays in place while its holder moves, for the length of the parse.
     void Remember(const std::wstring& own) {
         if (!_free)
             return;
         _free->hash = _freeHash;
         _free->text = own;
+        _free->bytes = _freeShort;
         _free = nullptr;
         _taken[_takenCount++] = _freeIndex;
     }
 
 private:
+    struct Slot;
+
+    // The shared copy of the text with the hash that same finds in a slot, as Find gives it.
+    template <typename Same> const Value::TextRef* _Find(size_t hash, Same same) {
+        for (size_t probe = 0; probe < kMaxProbes; ++probe) {
+            Slot& slot = _slots[(hash + probe) & (kSlots - 1)];
+            if (slot.text.data() == nullptr) {
+                _free = &slot;
+                _freeHash = hash;
+                _freeIndex = static_cast<uint8_t>((hash + probe) & (kSlots - 1));
+                return nullptr;
+            }
+            if (slot.hash == hash && same(slot))
+                return slot.shared ? &slot.shared : _Publish(slot);
+        }
+        return nullptr;
+    }
+
+    // The second meeting of a text: the first holder keeps its own copy, the later ones share a new one.
+    static const Value::TextRef* _Publish(Slot& slot) {
+        slot.shared = Value::TextRef(slot.text);
+        slot.text = slot.shared.Text();
+        return &slot.shared;
+    }
+
     // A cheap hash from the length and a few units: equal texts are compared in full anyway.
     static size_t _Hash(std::wstring_view text) {
-        constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
         const size_t n = text.size();
         DCHECK(n >= 2);
         const auto unit = [&](size_t at) { return static_cast<uint64_t>(static_cast<uint32_t>(text[at])); };
@@ -147,7 +215,12 @@ private:
                                (unit(n - 2) << 7) ^ unit(n - 1);
         return static_cast<size_t>((mixed * kMultiplier) >> 32);
     }
+    static size_t _Hash(const ShortPlainText& text) {
+        const uint64_t mixed = (text.words[0] ^ (text.words[1] * kMultiplier) ^ text.length) * kMultiplier;
+        return static_cast<size_t>(mixed >> 32);
+    }
 
+    static constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     static constexpr size_t kSlots = 64; // a power of two
     static_assert(kSlots <= 256, "slot indices are kept in bytes");
     static constexpr size_t kMaxProbes = 8;
@@ -158,11 +231,14 @@ private:
         size_t hash = 0;
         std::wstring_view text;
         Value::TextRef shared;
+        // The text as the input's bytes when FindShort looked it up; of length kShortTextBytes otherwise.
+        ShortPlainText bytes;
     };
     std::array<Slot, kSlots> _slots;
     Slot* _free = nullptr; // where Remember notes the text, after a Share that found it new
     size_t _freeHash = 0;
     uint8_t _freeIndex = 0;
+    ShortPlainText _freeShort; // the bytes of the text FindShort looked up
     // The slots that hold a text, for Clear.
     std::array<uint8_t, kSlots> _taken;
     size_t _takenCount = 0;
@@ -313,11 +389,11 @@ private:
     }
 
     // Notes the count of children and gives them exactly sized storage when the room made was not right.
-    template <typename T> static void _Fit(ChildCounts& counts, uint32_t depth, std::vector<T>& children) {
+    template <typename Children> static void _Fit(ChildCounts& counts, uint32_t depth, Children& children) {
         if (depth < counts.size())
             counts[depth] = static_cast<uint32_t>(children.size());
         if (children.capacity() != children.size())
-            std::vector<T>(std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()))
+            Children(std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()))
                 .swap(children);
     }
 
@@ -330,7 +406,7 @@ private:
             return false;
         if (c == '}')
             return --_depth, true;
-        std::vector<Value::Member>& members = v._Members();
+        Value::Members& members = v._Members();
         members.reserve(_ExpectedChildren(_memberCounts, _depth));
         for (;;) {
             if (c != '"')
@@ -365,7 +441,7 @@ private:
             ++_p;
             return --_depth, true;
         }
-        std::vector<Value>& elements = v._Elements();
+        Value::Elements& elements = v._Elements();
         elements.reserve(_ExpectedChildren(_elementCounts, _depth));
         for (;;) {
             uint32_t c;
@@ -485,6 +561,15 @@ private:
             ++_p;
             return sink.Put(c);
         } else {
+            // Two bytes stand for U+0080 to U+07FF, the usual letters of other scripts.
+            if (c >= 0xC2 && c <= 0xDF && _end - _p >= 2) {
+                const auto next = static_cast<uint32_t>(static_cast<unsigned char>(_p[1]));
+                if ((next & 0xC0) == 0x80) {
+                    sink.PutPlain(((c & 0x1F) << 6) | (next & 0x3F));
+                    _p += 2;
+                    return true;
+                }
+            }
             size_t pos = 0;
             char32_t decoded;
             if (!cmn::DecodeUtf8(std::string_view(_p, static_cast<size_t>(_end - _p)), pos, decoded))
@@ -497,21 +582,16 @@ private:
     // Takes the run of plain units at the read position into the sink.
     void _ReadPlainRun(StringSink& sink) {
         if constexpr (std::is_same_v<Unit, wchar_t>) {
-            const Unit* run = _p;
             while (_p != _end && IsPlainWide(_Unit()))
-                ++_p;
-            if (_p != run)
-                sink.PutRun(run, static_cast<size_t>(_p - run));
+                sink.PutPlain(_Unit()), ++_p;
         } else {
-            wchar_t wide[kWidenChunk];
             for (;;) {
                 const char* chunkEnd =
-                    _end - _p > static_cast<ptrdiff_t>(kWidenChunk) ? _p + kWidenChunk : _end;
-                const size_t count = WidenPlainRun(_p, chunkEnd, wide);
-                if (count != 0)
-                    sink.PutRun(wide, count);
+                    _end - _p > static_cast<ptrdiff_t>(StringSink::kRoom) ? _p + StringSink::kRoom : _end;
+                const size_t count = WidenPlainRun(_p, chunkEnd, sink.Room(StringSink::kRoom));
+                sink.Commit(count);
                 _p += count;
-                if (count != kWidenChunk)
+                if (count != StringSink::kRoom)
                     return;
             }
         }
@@ -539,12 +619,38 @@ private:
         return true;
     }
 
-    // Reads a string value, sharing its text when the parse met the text before.
-    bool _ReadStringValue(Value& v) {
-        std::wstring_view text;
+    // Reads the text of a string, the opening quotation mark already taken, and looks it up among the
+    // texts the parse met: shared is then their copy, or else text the text for a copy of the caller's
+    // own, which goes to Remember. The view holds until the next read.
+    bool _ReadShareable(Value::TextRef& shared, std::wstring_view& text) {
+        if constexpr (!std::is_same_v<Unit, wchar_t>) {
+            // Most strings are short and plain: those met before are found by their bytes.
+            if (_end - _p >= static_cast<ptrdiff_t>(kShortTextBytes)) {
+                const ShortPlainText found = ReadShortPlainText(_p, _wide);
+                if (found.length < kShortTextBytes) {
+                    _p += found.length + 1;
+                    if (const Value::TextRef* met = _sharedTexts.FindShort(found))
+                        shared = met->CopyUnpublished();
+                    else
+                        text = std::wstring_view(_wide, found.length);
+                    return true;
+                }
+            }
+        }
         if (!_ReadText(text))
             return false;
-        if (Value::TextRef shared = _sharedTexts.Share(text))
+        if (const Value::TextRef* met = _sharedTexts.Find(text))
+            shared = met->CopyUnpublished();
+        return true;
+    }
+
+    // Reads a string value, sharing its text when the parse met the text before.
+    bool _ReadStringValue(Value& v) {
+        Value::TextRef shared;
+        std::wstring_view text;
+        if (!_ReadShareable(shared, text))
+            return false;
+        if (shared)
             v._BecomeSharedString(std::move(shared));
         else
             _sharedTexts.Remember(v._BecomeString(text));
@@ -553,15 +659,15 @@ private:
 
     // Reads a key into a new member at the end, sharing its text as a string value's; the opening
     // quotation mark already taken.
-    bool _ReadMemberKey(std::vector<Value::Member>& members) {
+    bool _ReadMemberKey(Value::Members& members) {
+        Value::TextRef shared;
         std::wstring_view text;
-        if (!_ReadText(text))
+        if (!_ReadShareable(shared, text))
             return false;
-        if (Value::TextRef shared = _sharedTexts.Share(text)) {
+        if (shared)
             members.emplace_back().sharedKey = std::move(shared);
-            return true;
-        }
-        _sharedTexts.Remember(members.emplace_back(text).key);
+        else
+            _sharedTexts.Remember(members.emplace_back(text).key);
         return true;
     }
 
@@ -570,16 +676,16 @@ private:
     bool _ReadString(std::wstring& out) {
         StringSink sink(out);
         for (;;) {
-            _ReadPlainRun(sink);
             if (_p == _end)
                 return false;
             const uint32_t c = _Unit();
-            if (c == '"') {
+            if (std::is_same_v<Unit, wchar_t> ? IsPlainWide(c) : IsPlainByte(c)) {
+                _ReadPlainRun(sink);
+            } else if (c == '"') {
                 ++_p;
-                sink.Flush();
+                sink.Finish();
                 return true;
-            }
-            if (c == '\\') {
+            } else if (c == '\\') {
                 ++_p;
                 uint32_t escaped;
                 if (!_ReadEscape(escaped) || !sink.Put(escaped))
@@ -595,6 +701,7 @@ private:
     TextEnd _textEnd;
     uint32_t _depth = 0;
     wchar_t _wide[kWidenChunk];
+    NodeChunks _chunks;
     ReaderStateLease _lease;
     std::wstring& _scratch = _lease.State().scratch;
     SharedTexts& _sharedTexts = _lease.State().sharedTexts;

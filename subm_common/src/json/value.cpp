@@ -12,7 +12,7 @@ namespace {
 constexpr size_t kGrowthStep = 16;
 
 // Raises the capacity to the next multiple of the growth step above count.
-template <typename T> void GrowInSteps(std::vector<T>& items, size_t count) {
+template <typename Items> void GrowInSteps(Items& items, size_t count) {
     if (items.capacity() <= count)
         items.reserve((count / kGrowthStep + 1) * kGrowthStep);
 }
@@ -72,7 +72,7 @@ void Value::_CopyFrom(const Value& other) {
         break;
     }
     case ValueType::Array:
-        new (&_elements) std::vector<Value>(other._elements);
+        new (&_elements) Elements(other._elements);
         break;
     case ValueType::String:
         if (other._stringShared)
@@ -100,7 +100,7 @@ void Value::_ConstructPayload(ValueType type) {
         new (&_object) ObjectData();
         break;
     case ValueType::Array:
-        new (&_elements) std::vector<Value>();
+        new (&_elements) Elements();
         break;
     case ValueType::String:
         new (&_string) std::wstring();
@@ -307,7 +307,7 @@ void Value::_IndexMember(uint32_t pos) {
 
 void Value::_IndexAllMembers() {
     DCHECK(GetType() == ValueType::Object && !_HasKeyOrder() && _orderedMembers == 0);
-    const std::vector<Member>& members = _object.members;
+    const Members& members = _object.members;
     const Utf16KeyLess less;
     uint32_t ascending = members.empty() ? 0 : 1;
     while (ascending < members.size() && less(members[ascending - 1].Key(), members[ascending].Key()))
@@ -322,8 +322,7 @@ void Value::_IndexAllMembers() {
     _SortPositions(members, order, ascending);
 }
 
-void Value::_SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order,
-                           size_t sortedCount) {
+void Value::_SortPositions(const Members& members, std::vector<uint32_t>& order, size_t sortedCount) {
     // Equal keys stay in the order of their members, so the latest member of a key comes last.
     bool sawEqualKeys = false;
     const auto before = [&](uint32_t a, uint32_t b) {

@@ -2,6 +2,7 @@
 
 #include "json/json_exception.h"
 #include "json/key_order.h"
+#include "json/node_storage.h"
 
 #include <atomic>
 #include <concepts>
@@ -129,6 +130,8 @@ private:
     struct SharedText;
     class TextRef;
     struct ObjectData;
+    using Members = std::vector<Member, NodeAllocator<Member>>;
+    using Elements = std::vector<Value, NodeAllocator<Value>>;
 
     static std::wstring_view KeyView(const wchar_t* key) {
         return key ? std::wstring_view(key) : std::wstring_view();
@@ -156,10 +159,10 @@ private:
     const std::wstring& _BecomeString(std::wstring_view text);
     void _BecomeSharedString(TextRef&& text) noexcept;
 
-    std::vector<Member>& _Members() { return _object.members; }
-    const std::vector<Member>& _Members() const { return _object.members; }
-    std::vector<Value>& _Elements() { return _elements; }
-    const std::vector<Value>& _Elements() const { return _elements; }
+    Members& _Members() { return _object.members; }
+    const Members& _Members() const { return _object.members; }
+    Elements& _Elements() { return _elements; }
+    const Elements& _Elements() const { return _elements; }
     bool _HasKeyOrder() const;
     // The stored key order; the const form requires one.
     std::vector<uint32_t>& _KeyOrder();
@@ -195,8 +198,7 @@ private:
     // Brings keys indexed out of order into ascending order, a repeated key keeping its last member.
     void _SortKeyOrder();
     // The first sortedCount positions of order are known to have ascending keys, each once.
-    static void _SortPositions(const std::vector<Member>& members, std::vector<uint32_t>& order,
-                               size_t sortedCount = 1);
+    static void _SortPositions(const Members& members, std::vector<uint32_t>& order, size_t sortedCount = 1);
 
     // Reads the member with the key through read, or gives the default on any failure.
     template <typename T, typename Read>
@@ -257,7 +259,7 @@ private:
     };
 
     struct ObjectData {
-        std::vector<Member> members; // in the order added; an earlier duplicate stays without index entry
+        Members members; // in the order added; an earlier duplicate stays without index entry
         // Member positions in ascending key order; null or empty while the leading members give it.
         std::unique_ptr<std::vector<uint32_t>> keyOrder;
     };
@@ -277,7 +279,7 @@ private:
         double _double;
         std::wstring _string;
         TextRef _sharedString;
-        std::vector<Value> _elements;
+        Elements _elements;
         ObjectData _object;
     };
 };
@@ -306,7 +308,7 @@ inline void Value::_MoveFrom(Value& other) noexcept {
         new (&_object) ObjectData(std::move(other._object));
         break;
     case ValueType::Array:
-        new (&_elements) std::vector<Value>(std::move(other._elements));
+        new (&_elements) Elements(std::move(other._elements));
         break;
     case ValueType::String:
         if (_stringShared)

@@ -1,3 +1,4 @@
+#include "json/node_storage.h"
 #include "json/parser.h"
 #include "json/parsing_builder.h"
 #include "json/stream_parser.h"
@@ -50,18 +51,29 @@ TEST_P(JsonWholeText, SameResultAsUnitByUnit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, JsonWholeText,
-    testing::Values("{\"b\":1,\"a\":2,\"B\":3,\"a\":4,\"c\":5,\"a\":6}", "{\"a\":1,\"a\":2,\"a\":3} ",
-                    "[1,2.5,-0,1e5-3,true,false,null,\"\\u00e9\\/\\n\"]", "{\"a\":[1,{\"z\":0,\"y\":1},[]]",
-                    "{\"k\":\"\\uD83D\\uDE00\\uD83D x\\uDC00\"}", "[\"\xF0\x9F\x98\x80\xD0\x9F\"]", "5", "5 ",
-                    "[01]", "[1,]", "{\"a\":1,}", "\"a\" \xC3", "[\"a\"] \xE2\x82", "{\"a\" 1}",
-                    "[9223372036854775808]", "[-9223372036854775808]", "[0.1234567890123456789012]",
-                    "[\"tab\there\"]", "{\"b\":{\"d\":1,\"c\":2},\"a\":[tru]}",
-                    // Repeated long keys and strings, a duplicate key among them, a failure after them.
-                    "[{\"Partner\":\"Listen\",\"Partner\":\"Listen\"},{\"Partner\":\"Listen\"}]",
-                    "[{\"State\":\"Listen\"},{\"State\":\"Listen\",\"Listen\":\"State\"},{\"State\":x}]",
-                    // Keys that ascend for a while, then go back, to a key met before or a new one.
-                    "{\"a\":1,\"b\":2,\"c\":3,\"b\":4}", "{\"a\":1,\"c\":2,\"c\":3,\"b\":4,\"d\":5,\"a\":6}",
-                    "{\"b\":1,\"c\":2,\"a\":3}"));
+    testing::Values(
+        "{\"b\":1,\"a\":2,\"B\":3,\"a\":4,\"c\":5,\"a\":6}", "{\"a\":1,\"a\":2,\"a\":3} ",
+        "[1,2.5,-0,1e5-3,true,false,null,\"\\u00e9\\/\\n\"]", "{\"a\":[1,{\"z\":0,\"y\":1},[]]",
+        "{\"k\":\"\\uD83D\\uDE00\\uD83D x\\uDC00\"}", "[\"\xF0\x9F\x98\x80\xD0\x9F\"]", "5", "5 ", "[01]",
+        "[1,]", "{\"a\":1,}", "\"a\" \xC3", "[\"a\"] \xE2\x82", "{\"a\" 1}", "[9223372036854775808]",
+        "[-9223372036854775808]", "[0.1234567890123456789012]", "[\"tab\there\"]",
+        // Letters of two bytes and what may follow them, also past a block of the reader.
+        "[\"\xD0\x9F\xD0\xBE\xD1\x81\xD1\x82 12\",\"\xD0\x9F\"]", "[\"\xC2\x41\"]", "[\"\xC1\x81\"]",
+        "[\"\xDF\xBF\xC2\x80\"]", "[\"\xD0", "[\"\\uD83D\xD0\x9F\\uDE00\"]",
+        "[\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\\n\xD0\x96\xD0\x96\xD0\x96"
+        "\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96"
+        "\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96"
+        "\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96"
+        "\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96"
+        "\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96"
+        "\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96x\"]",
+        "{\"b\":{\"d\":1,\"c\":2},\"a\":[tru]}",
+        // Repeated long keys and strings, a duplicate key among them, a failure after them.
+        "[{\"Partner\":\"Listen\",\"Partner\":\"Listen\"},{\"Partner\":\"Listen\"}]",
+        "[{\"State\":\"Listen\"},{\"State\":\"Listen\",\"Listen\":\"State\"},{\"State\":x}]",
+        // Keys that ascend for a while, then go back, to a key met before or a new one.
+        "{\"a\":1,\"b\":2,\"c\":3,\"b\":4}", "{\"a\":1,\"c\":2,\"c\":3,\"b\":4,\"d\":5,\"a\":6}",
+        "{\"b\":1,\"c\":2,\"a\":3}"));
 
 // Cells of a list repeat their keys and many of their strings: the reader holds each such text once,
 // and a value changed later stays apart from the others.
@@ -90,6 +102,28 @@ TEST(JsonWholeText, RepeatedTextsShareOneCopy) {
     ASSERT_TRUE(ParseUnitByUnit(cmn::FromUtf8(list), units));
     units.Item(2).Item(L"Status").SetString(L"Gone");
     EXPECT_EQ(Written(v), Written(units));
+}
+
+// The arrays of a parsed tree share large blocks: a part moved out lives on after the rest is freed
+// on another thread, and the blocks go once the last part does.
+TEST(JsonWholeText, PartOfAParsedTreeOutlivesTheRestFreedElsewhere) {
+    const int64_t chunksBefore = JSON::NodeStorage::ChunksInUseForTest();
+    std::string list = "[";
+    constexpr int kCells = 300;
+    for (int i = 0; i < kCells; ++i)
+        list += std::string(i ? "," : "") + "{\"Ref\":{\"Id\":\"#" + std::to_string(i) +
+                "\",\"Type\":\"Abonent\"},\"State\":\"Listen\"}";
+    list += "]";
+    auto tree = std::make_unique<Value>();
+    std::thread([&] { ASSERT_TRUE(JSON::ParseUtf8Text(list, tree.get())); }).join();
+    Value kept = std::move(tree->Item(kCells / 2));
+    EXPECT_GT(JSON::NodeStorage::ChunksInUseForTest(), chunksBefore);
+    std::thread([&] { tree.reset(); }).join();
+    EXPECT_EQ(Written(kept), L"{\"Ref\":{\"Id\":\"#150\",\"Type\":\"Abonent\"},\"State\":\"Listen\"}");
+    kept.Item(L"Ref").Item(L"Extra").SetInt(1);
+    EXPECT_EQ(kept.ConstItem(L"Ref").ItemCount(), 3u);
+    kept.Reset();
+    EXPECT_EQ(JSON::NodeStorage::ChunksInUseForTest(), chunksBefore);
 }
 
 // A reader keeps its tables for the next parse of its thread: what one parse shared is forgotten
