@@ -152,8 +152,7 @@ public:
             asBytes.length = text.size();
             return FindShort(asBytes);
         }
-        _freeShort = ShortPlainText();
-        return _Find(_Hash(text), [&](const Slot& slot) { return SameUnits(slot.text, text); });
+        return _Find(_Hash(text), nullptr, [&](const Slot& slot) { return SameUnits(slot.text, text); });
     }
 
     // As Find for a short text of ASCII units, given as its bytes.
@@ -161,8 +160,7 @@ public:
         _free = nullptr;
         if (text.length <= kInlineUnits)
             return nullptr;
-        _freeShort = text;
-        return _Find(_Hash(text), [&](const Slot& slot) {
+        return _Find(_Hash(text), &text, [&](const Slot& slot) {
             return slot.bytes.length == text.length && slot.bytes.words[0] == text.words[0] &&
                    slot.bytes.words[1] == text.words[1];
         });
@@ -183,13 +181,16 @@ public:
 private:
     struct Slot;
 
-    // The shared copy of the text with the hash that same finds in a slot, as Find gives it.
-    template <typename Same> const Value::TextRef* _Find(size_t hash, Same same) {
+    // The shared copy of the text with the hash that same finds in a slot, as Find gives it; bytes is
+    // the text as FindShort has it, or null.
+    template <typename Same>
+    const Value::TextRef* _Find(size_t hash, const ShortPlainText* bytes, Same same) {
         for (size_t probe = 0; probe < kMaxProbes; ++probe) {
             Slot& slot = _slots[(hash + probe) & (kSlots - 1)];
             if (slot.text.data() == nullptr) {
                 _free = &slot;
                 _freeHash = hash;
+                _freeShort = bytes ? *bytes : ShortPlainText();
                 _freeIndex = static_cast<uint8_t>((hash + probe) & (kSlots - 1));
                 return nullptr;
             }
@@ -248,12 +249,74 @@ namespace {
 
 // What the readers of one thread keep between parses: the room of the scratch text, the shared-text
 // table and the counts of children last seen, so that a short text pays for none of them again.
+} // namespace
+
+// The keys of the last object at a depth whose keys ascend, when every key is shared or short: an
+// object with the same keys, as lists of records have, then ascends too, which pointers tell.
+class KeyMemo {
+public:
+    static constexpr size_t kMostKeys = 16;
+
+    void Forget() noexcept { _count = 0; }
+
+    bool Matches(const Value::Members& members) const {
+        if (members.size() != _count)
+            return false;
+        for (size_t i = 0; i < _count; ++i) {
+            if (!(_keys[i] == Key::Of(members[i])))
+                return false;
+        }
+        return _count != 0;
+    }
+
+    // Notes the keys of an object whose keys ascend, each once.
+    void Note(const Value::Members& members) {
+        _count = 0;
+        if (members.size() > kMostKeys)
+            return;
+        for (size_t i = 0; i < members.size(); ++i) {
+            _keys[i] = Key::Of(members[i]);
+            if (!_keys[i].shared && _keys[i].length == Key::kNotShort)
+                return;
+        }
+        _count = members.size();
+    }
+
+private:
+    // A shared key by its text's identity, a key of up to three units by its units.
+    struct Key {
+        static constexpr uint32_t kNotShort = UINT32_MAX;
+
+        static Key Of(const Value::Member& member) {
+            Key key;
+            key.shared = member.sharedKey.Identity();
+            if (!key.shared && member.key.size() <= std::size(key.units)) {
+                key.length = static_cast<uint32_t>(member.key.size());
+                std::copy(member.key.begin(), member.key.end(), key.units);
+            }
+            return key;
+        }
+        bool operator==(const Key&) const = default;
+
+        const void* shared = nullptr;
+        uint32_t length = kNotShort;
+        wchar_t units[3] = {};
+    };
+
+    size_t _count = 0;
+    std::array<Key, kMostKeys> _keys;
+};
+
+namespace {
+
 struct ReaderState {
     // Scratch room above this many units is given back when a parse ends.
     static constexpr size_t kKeptScratchUnits = 16 * 1024;
 
     void Clear() noexcept {
         sharedTexts.Clear();
+        for (KeyMemo& memo : keyMemos)
+            memo.Forget();
         if (scratch.capacity() > kKeptScratchUnits)
             std::wstring().swap(scratch);
     }
@@ -263,6 +326,7 @@ struct ReaderState {
     // Children of the last object and array closed at each of the first depths.
     ChildCounts memberCounts{};
     ChildCounts elementCounts{};
+    std::array<KeyMemo, kCountedDepths> keyMemos;
 };
 
 // The thread's reader state for one reader at a time; a reader that starts while another of the thread
@@ -343,7 +407,8 @@ private:
     uint32_t _Unit() const { return static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(*_p)); }
 
     void _SkipBlanks() {
-        while (_p != _end && IsBlank(_Unit()))
+        // Every blank is a control character or the space.
+        while (_p != _end && _Unit() <= ' ' && IsBlank(_Unit()))
             ++_p;
     }
 
@@ -425,9 +490,28 @@ private:
                 return false;
         }
         _Fit(_memberCounts, _depth, members);
-        v._IndexAllMembers();
+        _IndexMembers(v);
         --_depth;
         return true;
+    }
+
+    // The index of the members of an object just read.
+    void _IndexMembers(Value& v) {
+        if (_depth >= kCountedDepths) {
+            v._IndexAllMembers();
+            return;
+        }
+        KeyMemo& memo = _keyMemos[_depth];
+        const Value::Members& members = v._Members();
+        if (memo.Matches(members)) {
+            v._orderedMembers = static_cast<uint32_t>(members.size());
+            return;
+        }
+        v._IndexAllMembers();
+        if (!v._HasKeyOrder() && v._orderedMembers == members.size())
+            memo.Note(members);
+        else
+            memo.Forget();
     }
 
     bool _ReadArray(Value& v) {
@@ -707,6 +791,7 @@ private:
     SharedTexts& _sharedTexts = _lease.State().sharedTexts;
     ChildCounts& _memberCounts = _lease.State().memberCounts;
     ChildCounts& _elementCounts = _lease.State().elementCounts;
+    std::array<KeyMemo, kCountedDepths>& _keyMemos = _lease.State().keyMemos;
 };
 
 namespace {

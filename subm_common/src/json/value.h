@@ -126,6 +126,7 @@ private:
     friend class ParsingBuilder;
     template <typename Unit> friend class TextReader;
     friend class SharedTexts;
+    friend class KeyMemo;
     struct Member;
     struct SharedText;
     class TextRef;
@@ -244,6 +245,8 @@ private:
 
         explicit operator bool() const { return _text != nullptr; }
         const std::wstring& Text() const { return _text->text; }
+        // Holders of one shared text give the same.
+        const void* Identity() const { return _text; }
 
     private:
         void _Hold() const noexcept {

@@ -57,6 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         "{\"k\":\"\\uD83D\\uDE00\\uD83D x\\uDC00\"}", "[\"\xF0\x9F\x98\x80\xD0\x9F\"]", "5", "5 ", "[01]",
         "[1,]", "{\"a\":1,}", "\"a\" \xC3", "[\"a\"] \xE2\x82", "{\"a\" 1}", "[9223372036854775808]",
         "[-9223372036854775808]", "[0.1234567890123456789012]", "[\"tab\there\"]",
+        // Records with the keys of the one before, then the same keys in another order or repeated.
+        "[{\"Name\":1,\"State\":2},{\"Name\":1,\"State\":2},{\"Name\":1,\"State\":2},"
+        "{\"State\":3,\"Name\":4},{\"Name\":5,\"Name\":6},{\"Name\":7,\"State\":8,\"Name\":9}]",
+        "[{\"Id\":1,\"Ty\":2},{\"Id\":1,\"Ty\":2},{\"Id\":1,\"Ty\":2},{\"Ty\":3,\"Id\":4},{\"Id\":5,\"Id\":6}"
+        "]",
+        "[{\"Id\":1,\"Name\":2},{\"Id\":1,\"Name\":2},{\"Id\":1,\"Name\":2},{\"Ix\":3,\"Name\":4}]",
         // Letters of two bytes and what may follow them, also past a block of the reader.
         "[\"\xD0\x9F\xD0\xBE\xD1\x81\xD1\x82 12\",\"\xD0\x9F\"]", "[\"\xC2\x41\"]", "[\"\xC1\x81\"]",
         "[\"\xDF\xBF\xC2\x80\"]", "[\"\xD0", "[\"\\uD83D\xD0\x9F\\uDE00\"]",
