@@ -45,7 +45,7 @@ constexpr size_t kChunkHeader = RoundUp(sizeof(NodeChunk));
 // then costs no heap call.
 class KeptChunks {
 public:
-    static constexpr size_t kMost = 4;
+    static constexpr size_t kMost = 8; // at most 512 KB, as the writer keeps
 
     ~KeptChunks() {
         t_gone = true;
