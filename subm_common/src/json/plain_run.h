@@ -44,6 +44,21 @@ namespace plain_run_detail {
 inline constexpr unsigned char kOnes[2 * kShortTextBytes] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
+#if defined(__SSE2__)
+// Sixteen bytes widened into sixteen units at out.
+inline void Widen16(__m128i bytes, wchar_t* out) {
+    static_assert(sizeof(wchar_t) == 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+    auto* at = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(at, _mm_unpacklo_epi16(low, zero));
+    _mm_storeu_si128(at + 1, _mm_unpackhi_epi16(low, zero));
+    _mm_storeu_si128(at + 2, _mm_unpacklo_epi16(high, zero));
+    _mm_storeu_si128(at + 3, _mm_unpackhi_epi16(high, zero));
+}
+#endif
+
 } // namespace plain_run_detail
 
 // Reads the short plain string that starts at p, whose kShortTextBytes bytes must be readable, and
@@ -68,7 +83,7 @@ inline ShortPlainText ReadShortPlainTextPlain(const char* p, wchar_t* out) {
 
 #if defined(__SSE2__)
 inline ShortPlainText ReadShortPlainTextSse2(const char* p, wchar_t* out) {
-    static_assert(sizeof(wchar_t) == 4 && kShortTextBytes == sizeof(__m128i));
+    static_assert(kShortTextBytes == sizeof(__m128i));
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // Signed bytes above 0x1F are exactly the printable ASCII ones.
     const __m128i quotes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
@@ -76,14 +91,7 @@ inline ShortPlainText ReadShortPlainTextSse2(const char* p, wchar_t* out) {
     const int plain =
         _mm_movemask_epi8(_mm_andnot_si128(special, _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F))));
     const auto count = static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(plain)));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
-    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
-    auto* at = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(at, _mm_unpacklo_epi16(low, zero));
-    _mm_storeu_si128(at + 1, _mm_unpackhi_epi16(low, zero));
-    _mm_storeu_si128(at + 2, _mm_unpacklo_epi16(high, zero));
-    _mm_storeu_si128(at + 3, _mm_unpackhi_epi16(high, zero));
+    plain_run_detail::Widen16(bytes, out);
     ShortPlainText text;
     if (((static_cast<unsigned>(_mm_movemask_epi8(quotes)) >> count) & 1) == 0)
         return text;

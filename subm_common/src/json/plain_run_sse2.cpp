@@ -2,25 +2,11 @@
 
 #if defined(__SSE2__)
 
-#include <emmintrin.h>
-
 namespace JSON {
 namespace {
 
 constexpr ptrdiff_t kLanes = 16;
 constexpr int kAllLanes = 0xFFFF;
-
-// Sixteen bytes widened into sixteen units at out.
-void Widen16(__m128i bytes, wchar_t* out) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
-    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
-    auto* at = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(at, _mm_unpacklo_epi16(low, zero));
-    _mm_storeu_si128(at + 1, _mm_unpackhi_epi16(low, zero));
-    _mm_storeu_si128(at + 2, _mm_unpacklo_epi16(high, zero));
-    _mm_storeu_si128(at + 3, _mm_unpackhi_epi16(high, zero));
-}
 
 } // namespace
 
@@ -35,7 +21,7 @@ size_t WidenPlainRunSse2(const char* begin, const char* end, wchar_t* out) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
         const __m128i plain = _mm_andnot_si128(special, _mm_cmpgt_epi8(bytes, control));
-        Widen16(bytes, out);
+        plain_run_detail::Widen16(bytes, out);
         const int mask = _mm_movemask_epi8(plain);
         if (mask != kAllLanes)
             return static_cast<size_t>(p - begin) + static_cast<size_t>(__builtin_ctz(~mask));
