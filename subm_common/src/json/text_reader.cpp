@@ -236,7 +236,7 @@ private:
         ShortPlainText bytes;
     };
     std::array<Slot, kSlots> _slots;
-    Slot* _free = nullptr; // where Remember notes the text, after a Share that found it new
+    Slot* _free = nullptr; // where Remember notes the text, after a Find that found it new
     size_t _freeHash = 0;
     uint8_t _freeIndex = 0;
     ShortPlainText _freeShort; // the bytes of the text FindShort looked up
@@ -244,12 +244,6 @@ private:
     std::array<uint8_t, kSlots> _taken;
     size_t _takenCount = 0;
 };
-
-namespace {
-
-// What the readers of one thread keep between parses: the room of the scratch text, the shared-text
-// table and the counts of children last seen, so that a short text pays for none of them again.
-} // namespace
 
 // The keys of the last object at a depth whose keys ascend, when every key is shared or short: an
 // object with the same keys, as lists of records have, then ascends too, which pointers tell.
@@ -309,6 +303,9 @@ private:
 
 namespace {
 
+// What the readers of one thread keep between parses: the room of the scratch text, the shared-text
+// table and the counts of children and the keys last seen, so that a short text pays for none of them
+// again.
 struct ReaderState {
     // Scratch room above this many units is given back when a parse ends.
     static constexpr size_t kKeptScratchUnits = 16 * 1024;
