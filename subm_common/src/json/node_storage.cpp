@@ -1,6 +1,7 @@
 #include "json/node_storage.h"
 
 #include "cmn/dcheck.h"
+#include "json/per_thread.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,14 +49,13 @@ public:
     static constexpr size_t kMost = 8; // at most 512 KB, as the writer keeps
 
     ~KeptChunks() {
-        t_gone = true;
         for (size_t i = 0; i < _count; ++i)
             ::operator delete(_chunks[i]);
     }
 
     // A kept chunk of at least the size, or null.
     static NodeChunk* Take(size_t size) {
-        KeptChunks* kept = _ThisThread();
+        KeptChunks* kept = PerThread<KeptChunks>::Get();
         if (!kept)
             return nullptr;
         for (size_t i = kept->_count; i-- > 0;) {
@@ -70,7 +70,7 @@ public:
 
     // Frees the chunk, or keeps it while there is room.
     static void Give(NodeChunk* chunk) noexcept {
-        KeptChunks* kept = _ThisThread();
+        KeptChunks* kept = PerThread<KeptChunks>::Get();
         if (kept && kept->_count < kMost && chunk->size <= kLargestChunk) {
             kept->_chunks[kept->_count++] = chunk;
             return;
@@ -79,16 +79,6 @@ public:
     }
 
 private:
-    // Null once the thread's chunks are gone: a value freed from a thread-local destructor at exit.
-    static KeptChunks* _ThisThread() noexcept {
-        if (t_gone)
-            return nullptr;
-        thread_local KeptChunks kept;
-        return &kept;
-    }
-
-    static inline thread_local bool t_gone = false;
-
     NodeChunk* _chunks[kMost] = {};
     size_t _count = 0;
 };

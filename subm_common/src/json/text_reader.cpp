@@ -6,6 +6,7 @@
 #include "json/key_order.h"
 #include "json/node_storage.h"
 #include "json/parser.h"
+#include "json/per_thread.h"
 #include "json/plain_run.h"
 #include "text/utf8.h"
 
@@ -331,7 +332,7 @@ struct ReaderState {
 class ReaderStateLease {
 public:
     ReaderStateLease() {
-        Thread* thread = _ThisThread();
+        Thread* thread = PerThread<Thread>::Get();
         if (thread && !thread->lent) {
             thread->lent = true;
             _state = &thread->state;
@@ -354,19 +355,9 @@ public:
 
 private:
     struct Thread {
-        ~Thread() { t_gone = true; }
         ReaderState state;
         bool lent = false;
     };
-    // Null once the thread's state is gone: a parse from a thread-local destructor at thread exit.
-    static Thread* _ThisThread() {
-        if (t_gone)
-            return nullptr;
-        thread_local Thread thread;
-        return &thread;
-    }
-
-    static inline thread_local bool t_gone = false;
 
     ReaderState* _state = nullptr;
     Thread* _lentFrom = nullptr;

@@ -1,6 +1,7 @@
 #include "json/text_writer.h"
 
 #include "cmn/dcheck.h"
+#include "json/per_thread.h"
 #include "json/value.h"
 
 #include <algorithm>
@@ -58,14 +59,7 @@ template <typename Char> class ChunkPool {
 public:
     static constexpr size_t kChunkUnits = kChunkBytes / sizeof(Char);
 
-    // Null once the thread's pool is gone: a write from a thread-local destructor at thread exit.
-    static ChunkPool* ForThisThread() {
-        if (t_gone)
-            return nullptr;
-        thread_local ChunkPool pool;
-        return &pool;
-    }
-    ~ChunkPool() { t_gone = true; }
+    ChunkPool() { _kept.reserve(kKeptChunks); }
 
     std::unique_ptr<Char[]> Take() {
         if (_kept.empty())
@@ -80,10 +74,6 @@ public:
     }
 
 private:
-    ChunkPool() { _kept.reserve(kKeptChunks); }
-
-    static inline thread_local bool t_gone = false;
-
     std::vector<std::unique_ptr<Char[]>> _kept;
 };
 
@@ -161,7 +151,7 @@ private:
             _pool->Give(std::move(chunk));
     }
 
-    ChunkPool<Char>* const _pool = ChunkPool<Char>::ForThisThread();
+    ChunkPool<Char>* const _pool = PerThread<ChunkPool<Char>>::Get();
     Char _first[kFirstChunkUnits];
     Char* _begin = _first;
     Char* _pos = _first;
