@@ -285,7 +285,8 @@ Value::Member& Value::_AppendMember() {
     return _object.members.emplace_back();
 }
 
-void Value::_IndexMember(uint32_t pos) {
+void Value::_IndexLastMember() {
+    const auto pos = static_cast<uint32_t>(_object.members.size() - 1);
     if (!_HasKeyOrder() && _orderedMembers == pos &&
         (pos == 0 || Utf16KeyLess()(_object.members[pos - 1].Key(), _object.members[pos].Key()))) {
         ++_orderedMembers;

@@ -188,11 +188,9 @@ private:
     size_t _LowerBound(std::wstring_view key) const;
     const Member* _FindMember(std::wstring_view key) const;
 
-    // For the builders: a new member at the end, and the index entry for a member's key once the key is
-    // set (members before pos indexed already).
+    // For the builders: a new member at the end, and the index entry for its key once the key is set.
     Member& _AppendMember();
     void _IndexLastMember();
-    void _IndexMember(uint32_t pos);
     // For the whole-text reader: the index of all members of an object that has none yet, the same as
     // indexing them one by one and then sorting.
     void _IndexAllMembers();
@@ -343,10 +341,6 @@ inline const std::wstring& Value::AsString() const {
     if (_type != static_cast<uint8_t>(ValueType::String))
         throw Exception("access 'wstring' value for non-string object");
     return _stringShared ? _sharedString.Text() : _string;
-}
-
-inline void Value::_IndexLastMember() {
-    _IndexMember(static_cast<uint32_t>(_Members().size() - 1));
 }
 
 inline bool Value::_HasKeyOrder() const {
