@@ -133,10 +133,9 @@ void* NodeChunks::Carve(size_t bytes) {
         _LeaveChunk();
         const size_t size = kChunkHeader + need > _chunkBytes ? kChunkHeader + need : _chunkBytes;
         _chunk = KeptChunks::Take(size);
-        if (_chunk)
-            _chunk->live.store(0, std::memory_order_relaxed);
-        else
+        if (!_chunk)
             _chunk = new (::operator new(size)) NodeChunk(size);
+        DCHECK(_chunk->live.load(std::memory_order_relaxed) == 0); // a kept chunk ended at 0
         g_chunksInUse.fetch_add(1, std::memory_order_relaxed);
         char* memory = reinterpret_cast<char*>(_chunk);
         _next = memory + kChunkHeader;

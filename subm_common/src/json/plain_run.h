@@ -45,6 +45,14 @@ inline constexpr unsigned char kOnes[2 * kShortTextBytes] = {0xFF, 0xFF, 0xFF, 0
                                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 #if defined(__SSE2__)
+// One bit per byte, set for the plain ones.
+inline int PlainMask(__m128i bytes) {
+    // Signed bytes above 0x1F are exactly the printable ASCII ones.
+    const __m128i special =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    return _mm_movemask_epi8(_mm_andnot_si128(special, _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F))));
+}
+
 // Sixteen bytes widened into sixteen units at out.
 inline void Widen16(__m128i bytes, wchar_t* out) {
     static_assert(sizeof(wchar_t) == 4);
@@ -85,15 +93,11 @@ inline ShortPlainText ReadShortPlainTextPlain(const char* p, wchar_t* out) {
 inline ShortPlainText ReadShortPlainTextSse2(const char* p, wchar_t* out) {
     static_assert(kShortTextBytes == sizeof(__m128i));
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Signed bytes above 0x1F are exactly the printable ASCII ones.
-    const __m128i quotes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
-    const __m128i special = _mm_or_si128(quotes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-    const int plain =
-        _mm_movemask_epi8(_mm_andnot_si128(special, _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F))));
+    const int plain = plain_run_detail::PlainMask(bytes);
     const auto count = static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(plain)));
     plain_run_detail::Widen16(bytes, out);
     ShortPlainText text;
-    if (((static_cast<unsigned>(_mm_movemask_epi8(quotes)) >> count) & 1) == 0)
+    if (count == kShortTextBytes || p[count] != '"')
         return text;
     const __m128i mask =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(plain_run_detail::kOnes + kShortTextBytes - count));
