@@ -142,7 +142,6 @@ private:
         _limit = _begin + ChunkPool<Char>::kChunkUnits;
     }
 
-    std::basic_string<Char>& _text;
     std::unique_ptr<Char[]> _Take() {
         return _pool ? _pool->Take() : std::make_unique_for_overwrite<Char[]>(ChunkPool<Char>::kChunkUnits);
     }
@@ -151,6 +150,7 @@ private:
             _pool->Give(std::move(chunk));
     }
 
+    std::basic_string<Char>& _text;
     ChunkPool<Char>* const _pool = PerThread<ChunkPool<Char>>::Get();
     Char _first[kFirstChunkUnits];
     Char* _begin = _first;
