@@ -11,11 +11,6 @@ namespace {
 
 constexpr int kLanes = 8;
 constexpr int kHalfShift = 32;
-
-} // namespace
-
-namespace {
-
 constexpr double kTwoTo32 = 4294967296.0;
 
 // floor(sqrt(re^2 + im^2)) of four bins from their sums of squares as unsigned 32-bit lanes (at most 2^31).

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-// The engine's output bits over option sets at both voice rates, in every kernel form the processor
-// allows: a change of the code that moves one bit of one sample changes the hash.
+// The engine's output bits over option sets at both voice rates, in every adaptive-filter form the
+// processor allows (the other loops run the processor's best form, so the recorded hashes hold for
+// their forms on other processors): a change of the code that moves one bit of one sample changes the
+// hash.
 namespace {
 
 constexpr double kSeconds = 1.0;

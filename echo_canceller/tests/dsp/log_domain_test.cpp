@@ -1,7 +1,6 @@
 #include "dsp/log_domain.h"
 
 #include "dsp/log_levels.h"
-#include "platform/cpu_features.h"
 #include "stages/kernel_family.h"
 
 #include <algorithm>
@@ -49,7 +48,7 @@ TEST(LogDomain, TablesHoldTheComputedValues) {
 // The AVX2 levels against the scalar ones: whole-range values, values about the table's end and the
 // usual magnitudes, over a count that is not a multiple of eight, with the extremes at the start.
 TEST(MagnitudeLevelsAvx2, GiveTheScalarFormsLevels) {
-    if (!HasAvx2(aec_GetProcessorFeatures()))
+    if (!BestHasAvx2())
         GTEST_SKIP() << "the processor lacks AVX2";
     constexpr int kOddCount = 1021;
     std::mt19937 rng(59);

@@ -1,7 +1,6 @@
 #include "dsp/peak_magnitude.h"
 
 #include "dsp/fixed_point.h"
-#include "platform/cpu_features.h"
 #include "stages/kernel_family.h"
 
 #include <bit>
@@ -30,7 +29,7 @@ std::vector<float> AnyFloats(size_t count, std::mt19937& rng) {
 TEST(BlockPeakMagnitude, BothFormsGiveTheScalarPeak) {
     std::mt19937 rng(61);
     std::normal_distribution<float> usual(0.0f, 1000.0f);
-    const bool avx2 = HasAvx2(aec_GetProcessorFeatures());
+    const bool avx2 = BestHasAvx2();
     for (const size_t count : {0u, 1u, 7u, 8u, 31u, 32u, 33u, 100u, 3074u}) {
         for (int round = 0; round < 6; ++round) {
             std::vector<float> x = AnyFloats(count, rng);
@@ -54,6 +53,8 @@ TEST(BlockPeakMagnitude, BothFormsGiveTheScalarPeak) {
             }
         }
     }
+    if (!avx2)
+        GTEST_SKIP() << "the processor lacks AVX2: only the scalar block form was checked";
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "dsp/fixed_point.h"
 #include "dsp/rate_modes.h"
 #include "dsp/windowing.h"
-#include "platform/cpu_features.h"
+#include "stages/kernel_family.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -218,7 +218,7 @@ class PlainSquaresForms : public testing::TestWithParam<SquaresCase> {};
 
 // The AVX2 sums and the level against the scalar ones, with the extremes at the start.
 TEST_P(PlainSquaresForms, Avx2GivesTheScalarFormsSumsAndLevel) {
-    if (!HasAvx2(aec_GetProcessorFeatures()))
+    if (!BestHasAvx2())
         GTEST_SKIP() << "the processor lacks AVX2";
     const SquaresCase c = GetParam();
     std::mt19937 rng(67);
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, PlainSquaresForms,
 // The AVX2 magnitudes against the scalar ones over whole-range spectra, with both extremes in pairs, at
 // every shift either side of its limits.
 TEST(MagnitudeSpectrumAvx2, GivesTheScalarFormsMagnitudes) {
-    if (!HasAvx2(aec_GetProcessorFeatures()))
+    if (!BestHasAvx2())
         GTEST_SKIP() << "the processor lacks AVX2";
     constexpr int kN = 3072;
     constexpr int kLog2N = 12;

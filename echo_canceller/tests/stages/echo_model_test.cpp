@@ -1,7 +1,6 @@
 #include "stages/echo_model.h"
 
 #include "dsp/log_domain.h"
-#include "platform/cpu_features.h"
 #include "stages/kernel_family.h"
 
 #include <algorithm>
@@ -76,7 +75,7 @@ TEST(EchoModel, ConstantReferenceDecaysToTheFloor) {
 // usual size, every decay, over a count of bins that is not a multiple of eight, with the extremes at
 // the start.
 TEST(EchoModelAvx2, GivesTheScalarFormsValues) {
-    if (!HasAvx2(aec_GetProcessorFeatures()))
+    if (!BestHasAvx2())
         GTEST_SKIP() << "the processor lacks AVX2";
     constexpr int kOddBins = 1021;
     std::mt19937 rng(41);

@@ -1,8 +1,8 @@
 #include "../support/vector_forms.h"
-#include "platform/cpu_features.h"
 #include "stages/activity.h"
 #include "stages/arc.h"
 #include "stages/companding.h"
+#include "stages/kernel_family.h"
 #include "stages/mic_levelling.h"
 #include "stages/nlp_attenuation.h"
 #include "stages/reference_detector.h"
@@ -220,13 +220,11 @@ TEST_P(ArcForms, GiveTheScalarFormsValues) {
 
 INSTANTIATE_TEST_SUITE_P(EveryForm, ArcForms, EveryVectorForm(), VectorFormName);
 
-} // namespace
-
 // The AVX2 update against the scalar one: smoothed gains and filter gains over their whole 16-bit
 // ranges or of the usual size, every rate and raise, over a count of bins that is not a multiple of
 // eight, with the extremes at the start.
 TEST(ArcGainsAvx2, GivesTheScalarFormsValues) {
-    if (!HasAvx2(aec_GetProcessorFeatures()))
+    if (!BestHasAvx2())
         GTEST_SKIP() << "the processor lacks AVX2";
     constexpr int kOddBins = 1021;
     std::mt19937 rng(37);
@@ -258,3 +256,5 @@ TEST(ArcGainsAvx2, GivesTheScalarFormsValues) {
         ASSERT_EQ(vectorBytes, scalarBytes) << "frame " << frame;
     }
 }
+
+} // namespace

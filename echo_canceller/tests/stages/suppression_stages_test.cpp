@@ -1,5 +1,4 @@
 #include "../support/vector_forms.h"
-#include "platform/cpu_features.h"
 #include "stages/comfort_noise.h"
 #include "stages/echo_suppressor.h"
 #include "stages/kernel_family.h"
@@ -338,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(EveryForm, ComfortNoiseForms, EveryVectorForm(), Vector
 // magnitudes and smoothed levels over their whole ranges or of the usual size, every echoSupp row, over
 // a count of bins that is not a multiple of eight, with the extremes at the start.
 TEST(SuppressEchoAvx2, GivesTheScalarFormsValues) {
-    if (!HasAvx2(aec_GetProcessorFeatures()))
+    if (!BestHasAvx2())
         GTEST_SKIP() << "the processor lacks AVX2";
     constexpr int kOddBins = 1021;
     std::mt19937 rng(43);
@@ -384,7 +383,7 @@ TEST(SuppressEchoAvx2, GivesTheScalarFormsValues) {
 
 // The whole step in both forms, through the smoothing across bins.
 TEST(SuppressEchoAvx2, WholeStepGivesTheScalarFormsValues) {
-    if (!HasAvx2(aec_GetProcessorFeatures()))
+    if (!BestHasAvx2())
         GTEST_SKIP() << "the processor lacks AVX2";
     constexpr int kOddBins = 1021;
     std::mt19937 rng(47);
@@ -414,7 +413,7 @@ class ProductSumsAvx2 : public testing::TestWithParam<ProductSumsCase> {};
 
 // The AVX2 sums against the scalar ones over whole-range values with the extremes at the start.
 TEST_P(ProductSumsAvx2, GiveTheScalarFormsSums) {
-    if (!HasAvx2(aec_GetProcessorFeatures()))
+    if (!BestHasAvx2())
         GTEST_SKIP() << "the processor lacks AVX2";
     const ProductSumsCase c = GetParam();
     std::mt19937 rng(53);
