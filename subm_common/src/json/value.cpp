@@ -405,15 +405,12 @@ const Value* Value::_FindItem(std::wstring_view key) const {
     return member ? &member->value : nullptr;
 }
 
-void Value::_CheckEnumerable() const {
-    if (GetType() != ValueType::Object)
-        throw Exception("enumerate object{} items for non-object object");
+void Value::_ThrowNotEnumerable() {
+    throw Exception("enumerate object{} items for non-object object");
 }
 
-const Value::Member& Value::_MemberForEnumeration(uint32_t pos) const {
-    if (pos >= _object.members.size())
-        throw Exception("object not found in object{} for enumeration");
-    return _object.members[pos];
+void Value::_ThrowMemberNotFound() {
+    throw Exception("object not found in object{} for enumeration");
 }
 
 size_t Value::Size() const {

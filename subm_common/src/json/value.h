@@ -175,8 +175,14 @@ private:
     const Value& _ConstItemByKey(std::wstring_view key) const;
     const Value& _ConstItemByIndex(size_t index) const;
     const Value* _FindItem(std::wstring_view key) const;
-    void _CheckEnumerable() const;
+    // Enumeration runs once per member: the checks stay inline, their failures out of line.
+    void _CheckEnumerable() const {
+        if (GetType() != ValueType::Object)
+            _ThrowNotEnumerable();
+    }
     const Member& _MemberForEnumeration(uint32_t pos) const;
+    [[noreturn]] static void _ThrowNotEnumerable();
+    [[noreturn]] static void _ThrowMemberNotFound();
     // The key order to enumerate: the stored one, or its sorted form in scratch while keys wait for sorting.
     const std::vector<uint32_t>& _EnumerationOrder(std::vector<uint32_t>& scratch) const;
     // The key order's length and its entries, from the stored order or from the leading members.
@@ -351,6 +357,12 @@ inline size_t Value::_OrderSize() const {
 }
 inline uint32_t Value::_OrderAt(size_t i) const {
     return _HasKeyOrder() ? (*_object.keyOrder)[i] : static_cast<uint32_t>(i);
+}
+
+inline const Value::Member& Value::_MemberForEnumeration(uint32_t pos) const {
+    if (pos >= _object.members.size())
+        _ThrowMemberNotFound();
+    return _object.members[pos];
 }
 
 template <typename F> void Value::ForEachItem(F&& f) const {
